@@ -1,0 +1,66 @@
+#pragma once
+// A value or an error. Errors are values in this program; exceptions are kept
+// for internal faults.
+
+#include <cassert>
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+namespace vessamar {
+
+template <class E>
+struct Err {
+  E error;
+};
+
+template <class E>
+Err<std::decay_t<E>> err(E&& e) {
+  return Err<std::decay_t<E>>{std::forward<E>(e)};
+}
+
+template <class T, class E>
+class [[nodiscard]] Result {
+ public:
+  Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}
+  template <class F, class = std::enable_if_t<std::is_constructible_v<E, F&&>>>
+  Result(Err<F> e) : v_(std::in_place_index<1>, std::move(e.error)) {}
+
+  bool ok() const { return v_.index() == 0; }
+  explicit operator bool() const { return ok(); }
+
+  T& value() & { assert(ok()); return std::get<0>(v_); }
+  const T& value() const& { assert(ok()); return std::get<0>(v_); }
+  T&& value() && { assert(ok()); return std::get<0>(std::move(v_)); }
+  T* operator->() { return &value(); }
+  const T* operator->() const { return &value(); }
+  T& operator*() & { return value(); }
+
+  E& error() & { assert(!ok()); return std::get<1>(v_); }
+  const E& error() const& { assert(!ok()); return std::get<1>(v_); }
+  E&& error() && { assert(!ok()); return std::get<1>(std::move(v_)); }
+
+ private:
+  std::variant<T, E> v_;
+};
+
+template <class E>
+class [[nodiscard]] Result<void, E> {
+ public:
+  Result() = default;
+  template <class F, class = std::enable_if_t<std::is_constructible_v<E, F&&>>>
+  Result(Err<F> e) : e_(std::move(e.error)) {}
+
+  bool ok() const { return !e_.has_value(); }
+  explicit operator bool() const { return ok(); }
+
+  E& error() & { assert(!ok()); return *e_; }
+  const E& error() const& { assert(!ok()); return *e_; }
+  E&& error() && { assert(!ok()); return std::move(*e_); }
+
+ private:
+  std::optional<E> e_;
+};
+
+}  // namespace vessamar

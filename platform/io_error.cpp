@@ -1,0 +1,92 @@
+#include "platform/io_error.hpp"
+
+#include "text/quoted.hpp"
+
+namespace vessamar {
+
+std::string_view kind_name(ErrorKind kind) {
+  static constexpr std::string_view names[] = {
+      "NotFound", "PermissionDenied", "ConnectionRefused", "ConnectionReset",
+      "HostUnreachable", "NetworkUnreachable", "ConnectionAborted", "NotConnected",
+      "AddrInUse", "AddrNotAvailable", "NetworkDown", "BrokenPipe", "AlreadyExists",
+      "WouldBlock", "NotADirectory", "IsADirectory", "DirectoryNotEmpty",
+      "ReadOnlyFilesystem", "StaleNetworkFileHandle", "InvalidInput", "InvalidData",
+      "TimedOut", "WriteZero", "StorageFull", "NotSeekable", "QuotaExceeded",
+      "FileTooLarge", "ResourceBusy", "ExecutableFileBusy", "Deadlock",
+      "CrossesDevices", "TooManyLinks", "InvalidFilename", "ArgumentListTooLong",
+      "Interrupted", "Unsupported", "UnexpectedEof", "OutOfMemory", "Other",
+      "Uncategorized",
+  };
+  static_assert(std::size(names) == static_cast<std::size_t>(ErrorKind::Uncategorized) + 1);
+  return names[static_cast<std::size_t>(kind)];
+}
+
+IoError IoError::from_kind(ErrorKind kind) { return IoError(Simple{kind}); }
+
+IoError IoError::with_message(ErrorKind kind, const char* message) {
+  return IoError(SimpleMessage{kind, message});
+}
+
+IoError IoError::custom(ErrorKind kind, std::string error) {
+  return IoError(Custom{kind, std::move(error)});
+}
+
+IoError IoError::os(int code) { return IoError(Os{code}); }
+
+IoError IoError::last_os_error() { return os(platform::last_os_error_code()); }
+
+IoError IoError::from_error_code(const std::error_code& ec) {
+  if (ec.category() == std::system_category() || ec.category() == std::generic_category()) {
+    return os(ec.value());
+  }
+  return custom(ErrorKind::Other, ec.message());
+}
+
+ErrorKind IoError::kind() const {
+  struct Visitor {
+    ErrorKind operator()(const Simple& s) const { return s.kind; }
+    ErrorKind operator()(const SimpleMessage& s) const { return s.kind; }
+    ErrorKind operator()(const Custom& c) const { return c.kind; }
+    ErrorKind operator()(const Os& o) const { return platform::kind_of_os_error(o.code); }
+  };
+  return std::visit(Visitor{}, repr_);
+}
+
+int IoError::os_code() const {
+  const auto* o = std::get_if<Os>(&repr_);
+  return o ? o->code : -1;
+}
+
+std::string_view IoError::message() const {
+  if (const auto* s = std::get_if<SimpleMessage>(&repr_)) return s->message;
+  if (const auto* c = std::get_if<Custom>(&repr_)) return c->error;
+  return {};
+}
+
+fmt::appender IoError::fmt_debug(fmt::appender out) const {
+  struct Visitor {
+    fmt::appender out;
+    fmt::appender operator()(const Simple& s) const {
+      return fmt::format_to(out, "Kind({})", kind_name(s.kind));
+    }
+    fmt::appender operator()(const SimpleMessage& s) const {
+      auto o = fmt::format_to(out, "Error {{ kind: {}, message: ", kind_name(s.kind));
+      o = text::write_quoted(o, s.message);
+      return fmt::format_to(o, " }}");
+    }
+    fmt::appender operator()(const Custom& c) const {
+      auto o = fmt::format_to(out, "Custom {{ kind: {}, error: ", kind_name(c.kind));
+      o = text::write_quoted(o, c.error);
+      return fmt::format_to(o, " }}");
+    }
+    fmt::appender operator()(const Os& e) const {
+      auto o = fmt::format_to(out, "Os {{ code: {}, kind: {}, message: ", e.code,
+                              kind_name(platform::kind_of_os_error(e.code)));
+      o = text::write_quoted(o, platform::os_error_message(e.code));
+      return fmt::format_to(o, " }}");
+    }
+  };
+  return std::visit(Visitor{out}, repr_);
+}
+
+}  // namespace vessamar

@@ -1,0 +1,188 @@
+// Starting the worker with posix_spawn and awaiting its exit through a pidfd.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <utility>
+
+#include <asio/redirect_error.hpp>
+#include <asio/use_awaitable.hpp>
+
+#include "platform/posix/pipe_ends.hpp"
+
+namespace vessamar::platform {
+
+namespace {
+
+// Closes the descriptors it holds unless they are released.
+struct FdPair {
+  int fds[2] = {-1, -1};
+  FdPair() = default;
+  FdPair(const FdPair&) = delete;
+  FdPair& operator=(const FdPair&) = delete;
+  ~FdPair() {
+    for (int fd : fds) {
+      if (fd >= 0) ::close(fd);
+    }
+  }
+  int release(int i) { return std::exchange(fds[i], -1); }
+};
+
+struct SpawnSetup {
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  bool actions_ready = false;
+  bool attributes_ready = false;
+  SpawnSetup() = default;
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+  ~SpawnSetup() {
+    if (actions_ready) posix_spawn_file_actions_destroy(&actions);
+    if (attributes_ready) posix_spawnattr_destroy(&attributes);
+  }
+};
+
+// The worker's descriptors: the two pipe ends on 0 and 1, our 2 as it is,
+// nothing above. Signals it starts with: SIGPIPE and SIGINT at their defaults
+// (we ignore or catch them), none blocked.
+int prepare(SpawnSetup& setup, int child_stdin, int child_stdout) {
+  if (int rc = posix_spawn_file_actions_init(&setup.actions)) return rc;
+  setup.actions_ready = true;
+  if (int rc = posix_spawn_file_actions_adddup2(&setup.actions, child_stdin, STDIN_FILENO)) return rc;
+  if (int rc = posix_spawn_file_actions_adddup2(&setup.actions, child_stdout, STDOUT_FILENO)) return rc;
+  if (int rc = posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3)) return rc;
+
+  if (int rc = posix_spawnattr_init(&setup.attributes)) return rc;
+  setup.attributes_ready = true;
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGINT);
+  sigset_t none;
+  sigemptyset(&none);
+  if (int rc = posix_spawnattr_setsigdefault(&setup.attributes, &defaults)) return rc;
+  if (int rc = posix_spawnattr_setsigmask(&setup.attributes, &none)) return rc;
+  return posix_spawnattr_setflags(&setup.attributes,
+                                  POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+}
+
+int set_nonblocking(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) return errno;
+  return 0;
+}
+
+std::uint32_t exit_code_of(const siginfo_t& info) {
+  if (info.si_code == CLD_EXITED) return static_cast<std::uint32_t>(info.si_status);
+  return 128u + static_cast<std::uint32_t>(info.si_status);
+}
+
+}  // namespace
+
+struct ChildProcess::Impl {
+  pid_t pid = -1;
+  // Becomes readable when the process exits; held from the spawn on, so the
+  // pid cannot be mistaken for another process's.
+  std::optional<asio::posix::stream_descriptor> exit_notice;
+  int exit_notice_error = 0;
+  std::optional<std::uint32_t> exit_code;
+  std::optional<PipeWriter> stdin_end;
+  std::optional<PipeReader> stdout_end;
+};
+
+ChildProcess::ChildProcess(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+ChildProcess::ChildProcess(ChildProcess&&) noexcept = default;
+ChildProcess& ChildProcess::operator=(ChildProcess&&) noexcept = default;
+ChildProcess::~ChildProcess() = default;
+
+std::optional<PipeWriter> ChildProcess::take_stdin() { return std::exchange(impl_->stdin_end, {}); }
+
+std::optional<PipeReader> ChildProcess::take_stdout() {
+  return std::exchange(impl_->stdout_end, {});
+}
+
+asio::awaitable<Result<std::uint32_t, IoError>> ChildProcess::wait() {
+  Impl& s = *impl_;
+  if (s.exit_code) co_return *s.exit_code;
+  if (!s.exit_notice) co_return err(IoError::os(s.exit_notice_error));
+  for (;;) {
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(s.pid), &info, WEXITED | WNOHANG) != 0) {
+      if (errno == EINTR) continue;
+      co_return err(IoError::last_os_error());
+    }
+    if (info.si_pid == s.pid) {
+      // Reaped: the pid is no longer ours to name.
+      s.exit_code = exit_code_of(info);
+      s.exit_notice.reset();
+      s.pid = -1;
+      co_return *s.exit_code;
+    }
+    asio::error_code ec;
+    co_await s.exit_notice->async_wait(asio::posix::descriptor_base::wait_read,
+                                       asio::redirect_error(asio::use_awaitable, ec));
+    if (ec) co_return err(IoError::from_error_code(ec));
+  }
+}
+
+Result<ChildProcess, IoError> spawn_child(asio::io_context& context,
+                                          const std::filesystem::path& program) {
+  // Both pipes are close-on-exec, so no other child can inherit them; the
+  // spawn's dup2 gives the worker its own inheritable copies.
+  FdPair to_child, from_child;
+  if (::pipe2(to_child.fds, O_CLOEXEC) != 0) return err(IoError::last_os_error());
+  if (::pipe2(from_child.fds, O_CLOEXEC) != 0) return err(IoError::last_os_error());
+
+  // Everything that can fail is done before the spawn, so that a failed start
+  // never leaves a worker behind that nobody would reap.
+  for (int fd : {to_child.fds[1], from_child.fds[0]}) {
+    if (int rc = set_nonblocking(fd)) return err(IoError::os(rc));
+  }
+  auto impl = std::make_unique<ChildProcess::Impl>();
+  asio::posix::stream_descriptor writer(context), reader(context);
+  asio::error_code ec;
+  writer.assign(to_child.fds[1], ec);
+  if (ec) return err(IoError::from_error_code(ec));
+  to_child.release(1);
+  reader.assign(from_child.fds[0], ec);
+  if (ec) return err(IoError::from_error_code(ec));
+  from_child.release(0);
+  SpawnSetup setup;
+  if (int rc = prepare(setup, to_child.fds[0], from_child.fds[1])) return err(IoError::os(rc));
+
+  // The path as held, never searched for in PATH; the environment as ours.
+  std::string path = program.native();
+  char* argv[] = {path.data(), nullptr};
+  pid_t pid = -1;
+  if (int rc = ::posix_spawn(&pid, path.c_str(), &setup.actions, &setup.attributes, argv, environ)) {
+    return err(IoError::os(rc));
+  }
+  ::close(to_child.release(0));
+  ::close(from_child.release(1));
+
+  impl->pid = pid;
+  impl->stdin_end.emplace(std::make_unique<PipeWriter::Impl>(PipeWriter::Impl{std::move(writer)}));
+  impl->stdout_end.emplace(std::make_unique<PipeReader::Impl>(PipeReader::Impl{std::move(reader)}));
+  // A pidfd that cannot be had is reported by wait(); the worker runs anyway.
+  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  if (pidfd < 0) {
+    impl->exit_notice_error = errno;
+  } else {
+    impl->exit_notice.emplace(context);
+    impl->exit_notice->assign(pidfd, ec);
+    if (ec) {
+      ::close(pidfd);
+      impl->exit_notice.reset();
+      impl->exit_notice_error = ec.value();
+    }
+  }
+  return ChildProcess(std::move(impl));
+}
+
+}  // namespace vessamar::platform

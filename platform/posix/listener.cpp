@@ -1,0 +1,105 @@
+// The endpoint on Linux: a Unix stream socket in the abstract namespace.
+// It lives as long as its descriptor, leaves nothing in the file system, and a
+// second bind of the same name fails with EADDRINUSE, so one supervisor runs
+// per login name.
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+
+#include <asio/redirect_error.hpp>
+#include <asio/local/stream_protocol.hpp>
+#include <asio/use_awaitable.hpp>
+
+#include "platform/listener.hpp"
+
+namespace vessamar::platform {
+
+namespace {
+
+// Clients wait in the kernel's queue until an accept takes them.
+constexpr int backlog = 4;
+
+}  // namespace
+
+struct Connection::Impl {
+  explicit Impl(int socket) : fd(socket) {}
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+  // Shut down first, so the client sees the end at once whatever else may
+  // hold the socket; data it sent that was never read makes this a reset.
+  ~Impl() {
+    ::shutdown(fd, SHUT_RDWR);
+    ::close(fd);
+  }
+  int fd;
+};
+
+Connection::Connection(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Connection::Connection(Connection&&) noexcept = default;
+Connection& Connection::operator=(Connection&&) noexcept = default;
+Connection::~Connection() = default;
+
+struct Listener::Impl {
+  explicit Impl(asio::io_context& context) : acceptor(context) {}
+  asio::local::stream_protocol::acceptor acceptor;
+};
+
+Result<std::unique_ptr<Listener>, IoError> Listener::create(asio::io_context& context,
+                                                            const EndpointName& name) {
+  const std::string& text = name.endpoint_name();
+  sockaddr_un address{};
+  // Abstract name: a leading NUL, then the name's bytes without a terminator.
+  if (text.size() + 1 > sizeof address.sun_path) {
+    return err(IoError::custom(ErrorKind::InvalidInput,
+                               fmt::format("invalid socket name: longer than {} bytes",
+                                           sizeof address.sun_path - 1)));
+  }
+  address.sun_family = AF_UNIX;
+  address.sun_path[0] = '\0';
+  std::memcpy(address.sun_path + 1, text.data(), text.size());
+  const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + text.size());
+
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return err(IoError::last_os_error());
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0 ||
+      ::listen(fd, backlog) != 0) {
+    const int code = errno;
+    ::close(fd);
+    return err(IoError::os(code));
+  }
+
+  auto impl = std::make_unique<Impl>(context);
+  asio::error_code ec;
+  impl->acceptor.assign(asio::local::stream_protocol(), fd, ec);
+  if (ec) {
+    ::close(fd);
+    return err(IoError::from_error_code(ec));
+  }
+  return std::make_unique<Listener>(std::move(impl));
+}
+
+Listener::Listener(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Listener::~Listener() = default;
+
+asio::awaitable<Result<Connection, IoError>> Listener::accept() {
+  auto& acceptor = impl_->acceptor;
+  for (;;) {
+    // Every waiting accept wakes when a client arrives; the ones that find
+    // the queue already emptied by another wait again.
+    const int fd = ::accept4(acceptor.native_handle(), nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd >= 0) co_return Connection(std::make_unique<Connection::Impl>(fd));
+    if (errno == EINTR || errno == ECONNABORTED) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) co_return err(IoError::last_os_error());
+    asio::error_code ec;
+    co_await acceptor.async_wait(asio::socket_base::wait_read,
+                                 asio::redirect_error(asio::use_awaitable, ec));
+    if (ec) co_return err(IoError::from_error_code(ec));
+  }
+}
+
+}  // namespace vessamar::platform

@@ -1,0 +1,64 @@
+// Building the run time, after making the process's descriptors and signal
+// dispositions safe for a supervisor of child processes.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/runtime.hpp"
+
+// After io_context: the reactor's header cannot stand first.
+#include <asio/detail/reactor.hpp>
+#include <asio/system_error.hpp>
+
+#include "platform/posix/std_fds.hpp"
+
+namespace vessamar {
+
+namespace {
+
+bool fd_is_open(int fd) { return ::fcntl(fd, F_GETFD) != -1 || errno != EBADF; }
+
+// Fills any closed descriptor among 0-2 with /dev/null, so that no pipe or
+// socket of ours can land there and be taken for a standard stream by a
+// worker. Close-on-exec: a stream the supervisor lacked, the worker lacks too.
+Result<void, IoError> fill_std_fds() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fd_is_open(fd)) continue;
+    const int opened = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (opened < 0) return err(IoError::last_os_error());
+    // The lowest free descriptor is `fd`, since the ones below it are open.
+    if (opened != fd) {
+      const int moved = ::dup3(opened, fd, O_CLOEXEC);
+      const int saved = errno;
+      ::close(opened);
+      if (moved < 0) return err(IoError::os(saved));
+    }
+    if (fd == STDERR_FILENO) platform::posix::mark_stderr_missing();
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<std::unique_ptr<Runtime>, IoError> build_runtime() {
+  if (auto filled = fill_std_fds(); !filled) return err(std::move(filled).error());
+
+  // A write to an exited worker must be an EPIPE error, not the end of us.
+  ::signal(SIGPIPE, SIG_IGN);
+  // An inherited "ignore" would let the kernel reap workers unasked, and
+  // their exit codes would be lost.
+  ::signal(SIGCHLD, SIG_DFL);
+
+  try {
+    auto runtime = std::make_unique<Runtime>();
+    asio::use_service<asio::detail::reactor>(runtime->context());
+    return runtime;
+  } catch (const asio::system_error& e) {
+    return err(IoError::from_error_code(e.code()));
+  }
+}
+
+}  // namespace vessamar

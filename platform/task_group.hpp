@@ -1,0 +1,140 @@
+#pragma once
+// A group of local tasks whose results are all of one type, handed out in the
+// order in which the tasks finished. A task that throws (an internal fault) or
+// ends cancelled yields a JoinError instead of its result.
+
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <asio/redirect_error.hpp>
+#include <asio/co_spawn.hpp>
+#include <asio/error.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/system_error.hpp>
+#include <asio/use_awaitable.hpp>
+#include <fmt/format.h>
+
+#include "common/result.hpp"
+#include "platform/fault.hpp"
+#include "text/quoted.hpp"
+
+namespace vessamar {
+
+class JoinError {
+ public:
+  enum class Cause { fault, cancelled };
+
+  JoinError(Cause cause, std::uint64_t id, std::optional<std::string> message)
+      : cause_(cause), id_(id), message_(std::move(message)) {}
+
+  Cause cause() const { return cause_; }
+  std::uint64_t id() const { return id_; }
+
+  // `Fault(Id(3), "message")`, `Fault(Id(3), ..)` for a fault without a text,
+  // or `Cancelled(Id(3))`.
+  fmt::appender fmt_debug(fmt::appender out) const {
+    if (cause_ == Cause::cancelled) return fmt::format_to(out, "Cancelled(Id({}))", id_);
+    out = fmt::format_to(out, "Fault(Id({}), ", id_);
+    out = message_ ? text::write_quoted(out, *message_) : fmt::format_to(out, "..");
+    return fmt::format_to(out, ")");
+  }
+
+ private:
+  Cause cause_;
+  std::uint64_t id_;
+  std::optional<std::string> message_;
+};
+
+template <class T>
+class TaskGroup {
+ public:
+  explicit TaskGroup(asio::any_io_executor executor)
+      : state_(std::make_shared<State>(executor)) {}
+  TaskGroup(TaskGroup&&) noexcept = default;
+  TaskGroup& operator=(TaskGroup&&) noexcept = default;
+
+  // Starts `task` when the executor next runs its queue. Nothing cancels a
+  // single task, so no handle is returned.
+  void spawn(asio::awaitable<T> task) {
+    auto state = state_;
+    const std::uint64_t id = ++state->last_id;
+    ++state->running;
+    auto body = [state, task = std::move(task)]() mutable -> asio::awaitable<void> {
+      T value = co_await std::move(task);
+      state->finish(Result<T, JoinError>(std::move(value)));
+    };
+    asio::co_spawn(state->executor, std::move(body), [state, id](std::exception_ptr e) {
+      if (e) state->finish(err(join_error(id, e)));
+    });
+  }
+
+  // Drops the results of finished tasks that were never handed out.
+  void clear_finished() {
+    if (state_) state_->finished.clear();
+  }
+
+  // Tasks spawned and not yet handed out.
+  std::size_t size() const { return state_->running + state_->finished.size(); }
+
+  // The next finished task, or nothing when the group holds no task.
+  asio::awaitable<std::optional<Result<T, JoinError>>> join_next() {
+    auto state = state_;
+    while (state->finished.empty()) {
+      if (state->running == 0) co_return std::nullopt;
+      state->wake.expires_at(asio::steady_timer::time_point::max());
+      // The timer serves as a wake-up signal: finish() cancels it.
+      asio::error_code ignored;
+      co_await state->wake.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
+    }
+    auto next = std::move(state->finished.front());
+    state->finished.pop_front();
+    co_return std::optional<Result<T, JoinError>>(std::move(next));
+  }
+
+ private:
+  struct State {
+    explicit State(asio::any_io_executor ex) : executor(ex), wake(ex) {}
+    void finish(Result<T, JoinError> r) {
+      --running;
+      finished.push_back(std::move(r));
+      wake.cancel();
+    }
+    asio::any_io_executor executor;
+    asio::steady_timer wake;
+    std::deque<Result<T, JoinError>> finished;
+    std::size_t running = 0;
+    std::uint64_t last_id = 0;
+  };
+
+  static JoinError join_error(std::uint64_t id, const std::exception_ptr& e) {
+    try {
+      std::rethrow_exception(e);
+    } catch (const asio::system_error& se) {
+      if (se.code() == asio::error::operation_aborted) {
+        return JoinError(JoinError::Cause::cancelled, id, std::nullopt);
+      }
+    } catch (...) {
+    }
+    // The report goes out at the moment of the fault, before anyone joins.
+    write_fault_report(e);
+    bool has_text = false;
+    std::string message = fault_message(e, &has_text);
+    return JoinError(JoinError::Cause::fault, id,
+                     has_text ? std::optional<std::string>(std::move(message)) : std::nullopt);
+  }
+
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace vessamar
+
+template <>
+struct fmt::formatter<vessamar::JoinError> : fmt::formatter<std::string_view> {
+  auto format(const vessamar::JoinError& e, fmt::format_context& ctx) const {
+    return e.fmt_debug(ctx.out());
+  }
+};

@@ -1,0 +1,102 @@
+// Ctrl-C through our own console control handler. The system calls the
+// handler on a thread of its own; the handler only counts the event for
+// each registration and posts a wake-up to that registration's io_context.
+
+#include <asio/as_tuple.hpp>
+#include <asio/post.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/use_awaitable.hpp>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include "platform/ctrl_c.hpp"
+#include "platform/win32/ctrl_c_handler.hpp"
+
+namespace vessamar::platform {
+
+namespace {
+
+struct Slot : std::enable_shared_from_this<Slot> {
+  explicit Slot(asio::io_context& context)
+      : executor(context.get_executor()), wake(context, asio::steady_timer::time_point::max()) {}
+  asio::io_context::executor_type executor;
+  asio::steady_timer wake;  // touched on the io_context's thread only
+  std::atomic<unsigned> pending{0};
+};
+
+struct Registry {
+  std::mutex mutex;
+  bool installed = false;
+  std::vector<Slot*> slots;  // a slot leaves the list before it is destroyed
+};
+
+// Never destroyed: the handler stays installed until the process ends.
+Registry& registry() {
+  static Registry* const instance = new Registry;
+  return *instance;
+}
+
+}  // namespace
+
+BOOL WINAPI win32::console_ctrl_handler(DWORD event) {
+  if (event != CTRL_C_EVENT) return FALSE;
+  Registry& r = registry();
+  const std::lock_guard lock(r.mutex);
+  for (Slot* slot : r.slots) {
+    slot->pending.fetch_add(1);
+    asio::post(slot->executor, [weak = slot->weak_from_this()] {
+      if (const auto s = weak.lock()) s->wake.cancel();
+    });
+  }
+  return r.slots.empty() ? FALSE : TRUE;
+}
+
+struct CtrlC::Impl {
+  explicit Impl(std::shared_ptr<Slot> s) : slot(std::move(s)) {
+    Registry& r = registry();
+    const std::lock_guard lock(r.mutex);
+    r.slots.push_back(slot.get());
+  }
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+  ~Impl() {
+    Registry& r = registry();
+    const std::lock_guard lock(r.mutex);
+    r.slots.erase(std::find(r.slots.begin(), r.slots.end(), slot.get()));
+  }
+  std::shared_ptr<Slot> slot;
+};
+
+Result<CtrlC, IoError> CtrlC::listen(asio::io_context& context) {
+  {
+    Registry& r = registry();
+    const std::lock_guard lock(r.mutex);
+    if (!r.installed) {
+      if (!SetConsoleCtrlHandler(win32::console_ctrl_handler, TRUE)) {
+        return err(IoError::last_os_error());
+      }
+      r.installed = true;
+    }
+  }
+  return CtrlC(std::make_unique<Impl>(std::make_shared<Slot>(context)));
+}
+
+CtrlC::CtrlC(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+CtrlC::CtrlC(CtrlC&&) noexcept = default;
+CtrlC& CtrlC::operator=(CtrlC&&) noexcept = default;
+CtrlC::~CtrlC() = default;
+
+asio::awaitable<void> CtrlC::wait() {
+  Slot& slot = *impl_->slot;
+  while (slot.pending.load() == 0) {
+    co_await slot.wake.async_wait(asio::as_tuple(asio::use_awaitable));
+  }
+  slot.pending.fetch_sub(1);
+}
+
+}  // namespace vessamar::platform

@@ -1,0 +1,30 @@
+#include <fmt/format.h>
+
+#include "platform/listener.hpp"
+#include "platform/win32/pipe_path.hpp"
+#include "text/quoted.hpp"
+
+namespace vessamar::platform {
+
+Result<EndpointName, IoError> EndpointName::make(std::string_view endpoint_name) {
+  // The position is counted in UTF-16 units from the start of the path,
+  // prefix included, since that is the string the system would get.
+  const std::wstring path = win32::pipe_path(endpoint_name);
+  if (const auto nul = path.find(L'\0'); nul != std::wstring::npos) {
+    return err(IoError::custom(
+        ErrorKind::InvalidInput,
+        fmt::format("invalid named pipe path: invalid nul value found at position {}", nul)));
+  }
+  return EndpointName(std::string(endpoint_name));
+}
+
+fmt::appender EndpointName::fmt_debug(fmt::appender out) const {
+  // The terminating NUL belongs to the path and is shown as \0.
+  std::string path = "\\\\.\\pipe\\" + name_;
+  path.push_back('\0');
+  out = fmt::format_to(out, "Name(NamedPipe(\"");
+  out = text::write_escaped(out, path, text::QuoteStyle::name);
+  return fmt::format_to(out, "\"))");
+}
+
+}  // namespace vessamar::platform

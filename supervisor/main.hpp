@@ -1,0 +1,46 @@
+#pragma once
+// Start-up, the main body and the exit status.
+
+#include <variant>
+
+#include <fmt/format.h>
+
+#include "common/result.hpp"
+#include "platform/runtime.hpp"
+#include "supervisor/endpoint.hpp"
+#include "supervisor/runner_error.hpp"
+
+namespace vessamar {
+
+class MainError {
+ public:
+  struct VessamarRunner { RunnerError error; };
+  struct CreateListener { ListenerError error; };
+  using Value = std::variant<VessamarRunner, CreateListener>;
+
+  MainError(Value value) : value_(std::move(value)) {}
+  const Value& value() const { return value_; }
+
+  // `VessamarRunner(..)` or `CreateListener(..)`.
+  fmt::appender fmt_debug(fmt::appender out) const;
+
+ private:
+  Value value_;
+};
+
+// Creates the endpoint, builds the runner and runs its loop on `runtime`
+// until the loop returns; then stops what is left of its tasks and releases
+// the runner. A fault outside the tasks is reported at once and rethrown.
+Result<void, MainError> main_body(Runtime& runtime);
+
+// 0 for success; for an error, the exit report "Error: {}\n" and 1.
+int report_result(const Result<void, MainError>& result);
+
+}  // namespace vessamar
+
+template <>
+struct fmt::formatter<vessamar::MainError> : fmt::formatter<std::string_view> {
+  auto format(const vessamar::MainError& e, fmt::format_context& ctx) const {
+    return e.fmt_debug(ctx.out());
+  }
+};

@@ -1,0 +1,105 @@
+#pragma once
+// Test helpers for the POSIX backend: a run time per test, the process's
+// descriptors, its children, and a client for abstract sockets.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/runtime.hpp"
+
+namespace vessamar::test {
+
+class PosixTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto built = build_runtime();
+    ASSERT_TRUE(built.ok());
+    runtime_ = std::move(built).value();
+  }
+
+  template <class T>
+  T run(asio::awaitable<T> op) { return runtime_->block_on(std::move(op)); }
+
+  void run(asio::awaitable<void> op) {
+    auto as_value = [](asio::awaitable<void> inner) -> asio::awaitable<bool> {
+      co_await std::move(inner);
+      co_return true;
+    };
+    runtime_->block_on(as_value(std::move(op)));
+  }
+
+  asio::io_context& context() { return runtime_->context(); }
+
+  std::unique_ptr<Runtime> runtime_;
+};
+
+// The numeric entries of a /proc directory.
+inline std::set<int> fds_in(const std::string& dir) {
+  std::set<int> fds;
+  if (DIR* d = ::opendir(dir.c_str())) {
+    const int own = ::dirfd(d);
+    while (dirent* e = ::readdir(d)) {
+      if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+      const int fd = std::stoi(e->d_name);
+      if (dir != "/proc/self/fd" || fd != own) fds.insert(fd);
+    }
+    ::closedir(d);
+  }
+  return fds;
+}
+
+inline std::set<int> open_fds() { return fds_in("/proc/self/fd"); }
+
+// Descriptors opened since `before` that would leak into a child.
+inline std::vector<int> inheritable_since(const std::set<int>& before) {
+  std::vector<int> leaks;
+  for (int fd : open_fds()) {
+    if (!before.count(fd) && !(::fcntl(fd, F_GETFD) & FD_CLOEXEC)) leaks.push_back(fd);
+  }
+  return leaks;
+}
+
+inline std::vector<pid_t> children() {
+  std::vector<pid_t> kids;
+  for (int pid : fds_in("/proc")) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    // pid (comm) state ppid ...; comm may hold spaces, so parse from ')'.
+    std::istringstream rest(line.substr(line.rfind(')') + 2));
+    char state = 0;
+    pid_t ppid = 0;
+    rest >> state >> ppid;
+    if (ppid == ::getpid()) kids.push_back(pid);
+  }
+  return kids;
+}
+
+// A blocking client socket connected to the abstract name, or -1.
+inline int connect_abstract(const std::string& name) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::copy(name.begin(), name.end(), address.sun_path + 1);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace vessamar::test

@@ -1,0 +1,126 @@
+// The run loop with test tasks in place of the real ones.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <stdexcept>
+
+#include <asio/steady_timer.hpp>
+#include <asio/use_awaitable.hpp>
+
+#include "console_capture.hpp"
+#include "platform/runtime.hpp"
+#include "supervisor/manager.hpp"
+
+namespace vessamar {
+namespace {
+
+namespace ev = runner_event;
+using namespace std::chrono_literals;
+
+// Yields `event` after `delay`, so tests fix the order in which tasks finish.
+template <class Event>
+asio::awaitable<RunnerEvent> after(std::chrono::milliseconds delay, Event event) {
+  asio::steady_timer timer(co_await asio::this_coro::executor, delay);
+  co_await timer.async_wait(asio::use_awaitable);
+  co_return RunnerEvent(std::move(event));
+}
+
+asio::awaitable<RunnerEvent> faulting_task() {
+  asio::steady_timer timer(co_await asio::this_coro::executor, 1ms);
+  co_await timer.async_wait(asio::use_awaitable);
+  throw std::runtime_error("boom");
+}
+
+class RunLoop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    runtime_ = build_runtime().value().release();
+    static int counter = 0;
+    const std::string base = fmt::format("vessamar-test-{}-{}", ::testing::UnitTest::GetInstance()
+                                                                    ->random_seed(), ++counter);
+    auto listener = create_listener(runtime_->context(), base);
+    ASSERT_TRUE(listener.ok());
+    runner_.emplace(std::move(VessamarRunner::create(runtime_->context(),
+                                                     PipeServer{std::move(listener).value(), base},
+                                                     std::filesystem::path("./no-such-worker"))
+                                   .value()));
+  }
+  void TearDown() override {
+    runtime_->stop_tasks();
+    runner_.reset();
+    delete runtime_;
+  }
+
+  Result<void, RunnerError> run_loop() { return runtime_->block_on(runner_->event_loop()); }
+
+  Runtime* runtime_ = nullptr;
+  std::optional<VessamarRunner> runner_;
+};
+
+TEST_F(RunLoop, EmptyGroupEndsWithSuccessAndPrintsNothing) {
+  testing::ConsoleCapture console;
+  EXPECT_TRUE(run_loop().ok());
+  EXPECT_EQ(console.text(), "");
+}
+
+TEST_F(RunLoop, TerminateEndsTheLoopAndLaterEventsAreNeverHandled) {
+  testing::ConsoleCapture console;
+  runner_->tasks.spawn(after(1ms, ev::TerminateNotice{}));
+  runner_->tasks.spawn(after(5ms, ev::Unhandled{RequestPayload{"x", {}}}));
+  runner_->tasks.spawn(after(10ms, ev::Terminate{}));
+  runner_->tasks.spawn(after(15ms, ev::TerminateNotice{}));
+  EXPECT_TRUE(run_loop().ok());
+  EXPECT_EQ(console.text(), "\nTerminating...\n\nTerminating...\n");
+}
+
+TEST_F(RunLoop, EventsAreHandledInTheOrderTheirTasksFinished) {
+  testing::ConsoleCapture console;
+  // Spawned in one order, finishing in another: the request finishes first.
+  runner_->tasks.spawn(after(30ms, ev::Terminate{}));
+  runner_->tasks.spawn(after(1ms, ev::ForwardRequest{}));
+  EXPECT_TRUE(run_loop().ok());
+  EXPECT_EQ(console.text(), "No transport found!\n\nTerminating...\n");
+}
+
+TEST_F(RunLoop, ForwardRequestWithoutTransportSpawnsOneListenerTask) {
+  testing::ConsoleCapture console;
+  runner_->tasks.spawn(after(1ms, ev::ForwardRequest{}));
+  auto loop = [this]() -> asio::awaitable<std::size_t> {
+    auto next = co_await runner_->tasks.join_next();
+    co_await VessamarHandler::handle_request(runner_->handler, *runner_);
+    (void)next;
+    co_return runner_->tasks.size();
+  };
+  EXPECT_EQ(runtime_->block_on(loop()), 1u);
+  EXPECT_EQ(console.text(), "No transport found!\n");
+}
+
+TEST_F(RunLoop, TaskFaultEndsWithJoinAndWaitingEventsStayUnhandled) {
+  testing::ConsoleCapture console;
+  runner_->tasks.spawn(faulting_task());
+  runner_->tasks.spawn(after(20ms, ev::TerminateNotice{}));
+  auto result = run_loop();
+  ASSERT_FALSE(result.ok());
+  const auto* join = std::get_if<RunnerError::Join>(&result.error().value());
+  ASSERT_NE(join, nullptr);
+  EXPECT_EQ(fmt::format("{}", result.error()), "Join(Fault(Id(1), \"boom\"))");
+  // The fault is reported when it happens; the notice is never handled.
+  EXPECT_NE(console.text().find("faulted at"), std::string::npos);
+  EXPECT_NE(console.text().find("boom"), std::string::npos);
+  EXPECT_EQ(console.text().find("Terminating"), std::string::npos);
+}
+
+TEST_F(RunLoop, FailedStartPrintsTheQuotedPathAndTerminates) {
+  testing::ConsoleCapture console;
+  runner_->spawn_start_task();
+  EXPECT_TRUE(run_loop().ok());
+  const std::string text = console.text();
+  EXPECT_EQ(text.rfind("Unable to start framewright at \"./no-such-worker\". Err=Os { code: ", 0), 0u)
+      << text;
+  EXPECT_NE(text.find("kind: NotFound"), std::string::npos) << text;
+  EXPECT_NE(text.find("! Exiting...\n\nTerminating...\n"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace vessamar

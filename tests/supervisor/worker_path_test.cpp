@@ -1,0 +1,90 @@
+// Which candidate becomes the worker's path.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "supervisor/manager.hpp"
+
+namespace vessamar {
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class Entry { file, directory, link_to_file, dangling_link };
+
+struct Case {
+  const char* name;
+  std::vector<std::pair<std::string, Entry>> entries;
+  std::optional<std::string> chosen;
+};
+
+class WorkerPath : public ::testing::TestWithParam<Case> {
+ protected:
+  void SetUp() override {
+    old_cwd_ = fs::current_path();
+    dir_ = fs::temp_directory_path() /
+           fmt::format("vessamar-path-{}-{}", ::testing::UnitTest::GetInstance()->random_seed(),
+                       GetParam().name);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "target" / "debug");
+    fs::create_directories(dir_ / "target" / "release");
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    fs::current_path(old_cwd_);
+    fs::remove_all(dir_);
+  }
+  fs::path old_cwd_, dir_;
+};
+
+void make(const std::string& path, Entry entry) {
+  switch (entry) {
+    case Entry::file: std::ofstream(path) << "x"; break;
+    case Entry::directory: fs::create_directories(path); break;
+    case Entry::link_to_file:
+      std::ofstream("target/real") << "x";
+      fs::create_symlink(fs::absolute("target/real"), path);
+      break;
+    case Entry::dangling_link: fs::create_symlink(fs::absolute("target/missing"), path); break;
+  }
+}
+
+TEST_P(WorkerPath, Chooses) {
+  for (const auto& [path, entry] : GetParam().entries) {
+    try {
+      make(path, entry);
+    } catch (const fs::filesystem_error& e) {
+      GTEST_SKIP() << "cannot make " << path << ": " << e.what();
+    }
+  }
+  const auto chosen = find_framewright();
+  if (GetParam().chosen) {
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(chosen->string(), *GetParam().chosen);
+  } else {
+    EXPECT_FALSE(chosen.has_value()) << chosen->string();
+  }
+}
+
+const std::string debug = "./target/debug/framewright";
+const std::string release = "./target/release/framewright";
+
+INSTANTIATE_TEST_SUITE_P(
+    Candidates, WorkerPath,
+    ::testing::Values(
+        Case{"both", {{debug, Entry::file}, {release, Entry::file}}, debug},
+        Case{"release_only", {{release, Entry::file}}, release},
+        Case{"debug_is_directory", {{debug, Entry::directory}, {release, Entry::file}}, release},
+        Case{"exe_names_only", {{debug + ".exe", Entry::file}, {release + ".exe", Entry::file}},
+             std::nullopt},
+        Case{"link_to_file", {{debug, Entry::link_to_file}}, debug},
+        Case{"dangling_link", {{debug, Entry::dangling_link}}, std::nullopt},
+        Case{"none", {}, std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace vessamar

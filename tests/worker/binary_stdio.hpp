@@ -1,0 +1,6 @@
+#pragma once
+// Puts standard input and output in binary mode, so that packets pass
+// unchanged: Windows' C runtime would otherwise turn "\n" into "\r\n" and stop
+// at a 0x1A byte. One source file per platform, chosen by the build.
+
+void use_binary_stdio();
