@@ -1,5 +1,7 @@
 #include "platform/io_error.hpp"
 
+#include <asio/error.hpp>
+
 #include "text/quoted.hpp"
 
 namespace vessamar {
@@ -36,7 +38,9 @@ IoError IoError::os(int code) { return IoError(Os{code}); }
 IoError IoError::last_os_error() { return os(platform::last_os_error_code()); }
 
 IoError IoError::from_error_code(const std::error_code& ec) {
-  if (ec.category() == std::system_category() || ec.category() == std::generic_category()) {
+  // Asio reports system codes in a category of its own.
+  if (ec.category() == std::system_category() || ec.category() == std::generic_category() ||
+      ec.category() == asio::error::get_system_category()) {
     return os(ec.value());
   }
   return custom(ErrorKind::Other, ec.message());

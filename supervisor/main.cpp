@@ -1,62 +1,12 @@
-#include "supervisor/main.hpp"
+// The process entry: build the run time, run the main body, shut the run
+// time down, then give the exit status.
 
 #include <exception>
 #include <optional>
 #include <source_location>
 
-#include "platform/console.hpp"
 #include "platform/fault.hpp"
-#include "supervisor/manager.hpp"
-
-namespace vessamar {
-
-namespace {
-
-constexpr std::string_view base_name = "vessamar";
-
-// A fault already reported; only the exit code is left to give.
-struct ReportedFault {};
-
-}  // namespace
-
-fmt::appender MainError::fmt_debug(fmt::appender out) const {
-  if (const auto* r = std::get_if<VessamarRunner>(&value_)) {
-    return fmt::format_to(r->error.fmt_debug(fmt::format_to(out, "VessamarRunner(")), ")");
-  }
-  const auto& c = std::get<CreateListener>(value_);
-  return fmt::format_to(c.error.fmt_debug(fmt::format_to(out, "CreateListener(")), ")");
-}
-
-Result<void, MainError> main_body(Runtime& runtime) {
-  auto listener = create_listener(runtime.context(), base_name);
-  if (!listener) return err(MainError(MainError::CreateListener{std::move(listener).error()}));
-
-  auto runner = vessamar::VessamarRunner::create(
-      runtime.context(), PipeServer{std::move(listener).value(), base_name}, std::nullopt);
-  if (!runner) return err(MainError(MainError::VessamarRunner{std::move(runner).error()}));
-
-  std::optional<Result<void, RunnerError>> outcome;
-  try {
-    outcome.emplace(runtime.block_on(runner->run()));
-  } catch (...) {
-    write_fault_report(std::current_exception());
-    runtime.stop_tasks();
-    throw ReportedFault{};
-  }
-  // The local task queue goes first, stopping every task still in it; the
-  // runner follows when this scope ends.
-  runtime.stop_tasks();
-  if (!outcome->ok()) return err(MainError(MainError::VessamarRunner{std::move(*outcome).error()}));
-  return {};
-}
-
-int report_result(const Result<void, MainError>& result) {
-  if (result) return 0;
-  print_line("Error: {}\n", result.error());
-  return 1;
-}
-
-}  // namespace vessamar
+#include "supervisor/main.hpp"
 
 int main() {
   using namespace vessamar;

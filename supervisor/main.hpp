@@ -28,6 +28,9 @@ class MainError {
   Value value_;
 };
 
+// A fault that main_body has already reported; only the exit code is left.
+struct ReportedFault {};
+
 // Creates the endpoint, builds the runner and runs its loop on `runtime`
 // until the loop returns; then stops what is left of its tasks and releases
 // the runner. A fault outside the tasks is reported at once and rethrown.

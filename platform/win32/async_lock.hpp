@@ -5,8 +5,8 @@
 #include <utility>
 
 #include <asio/any_io_executor.hpp>
-#include <asio/as_tuple.hpp>
 #include <asio/awaitable.hpp>
+#include <asio/redirect_error.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/use_awaitable.hpp>
 
@@ -33,7 +33,10 @@ class AsyncLock {
   asio::awaitable<Guard> lock() {
     // Every waiter parks on the one timer; each unlock wakes one of them,
     // which checks again.
-    while (locked_) co_await wake_.async_wait(asio::as_tuple(asio::use_awaitable));
+    while (locked_) {
+      asio::error_code ignored;
+      co_await wake_.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
+    }
     locked_ = true;
     co_return Guard(this);
   }

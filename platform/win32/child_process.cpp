@@ -1,6 +1,6 @@
 // Starting the worker with CreateProcessW and waiting for its exit.
 
-#include <asio/as_tuple.hpp>
+#include <asio/redirect_error.hpp>
 #include <asio/use_awaitable.hpp>
 #include <asio/windows/object_handle.hpp>
 #include <asio/windows/stream_handle.hpp>
@@ -131,7 +131,8 @@ asio::awaitable<Result<std::uint32_t, IoError>> ChildProcess::wait() {
     }
     if (state != WAIT_TIMEOUT) co_return err(IoError::last_os_error());
     // A one-time wait registered with the thread pool wakes us at the exit.
-    const auto [ec] = co_await impl.process.async_wait(asio::as_tuple(asio::use_awaitable));
+    asio::error_code ec;
+    co_await impl.process.async_wait(asio::redirect_error(asio::use_awaitable, ec));
     if (ec) co_return err(IoError::from_error_code(ec));
   }
 }

@@ -2,8 +2,8 @@
 // handler on a thread of its own; the handler only counts the event for
 // each registration and posts a wake-up to that registration's io_context.
 
-#include <asio/as_tuple.hpp>
 #include <asio/post.hpp>
+#include <asio/redirect_error.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/use_awaitable.hpp>
 
@@ -94,7 +94,9 @@ CtrlC::~CtrlC() = default;
 asio::awaitable<void> CtrlC::wait() {
   Slot& slot = *impl_->slot;
   while (slot.pending.load() == 0) {
-    co_await slot.wake.async_wait(asio::as_tuple(asio::use_awaitable));
+    // The handler's wake-up cancels the timer.
+    asio::error_code ignored;
+    co_await slot.wake.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
   }
   slot.pending.fetch_sub(1);
 }

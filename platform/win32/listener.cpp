@@ -2,9 +2,9 @@
 // the io_context, that the next client connects to. An accept waits for a
 // client on the spare instance, then puts a fresh instance in its place.
 
-#include <asio/as_tuple.hpp>
 #include <asio/async_result.hpp>
 #include <asio/error.hpp>
+#include <asio/redirect_error.hpp>
 #include <asio/use_awaitable.hpp>
 #include <asio/windows/overlapped_ptr.hpp>
 #include <asio/windows/stream_handle.hpp>
@@ -125,7 +125,8 @@ asio::awaitable<Result<Connection, IoError>> Listener::accept() {
   // spare instance one after the other.
   const auto guard = co_await impl.lock.lock();
 
-  const auto [ec] = co_await async_connect(impl.spare, asio::as_tuple(asio::use_awaitable));
+  asio::error_code ec;
+  co_await async_connect(impl.spare, asio::redirect_error(asio::use_awaitable, ec));
   if (!counts_as_connected(ec)) co_return err(IoError::from_error_code(ec));
 
   // The next instance exists before the connected one is handed out. If it

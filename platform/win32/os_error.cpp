@@ -11,6 +11,11 @@
 
 namespace vessamar::platform {
 
+namespace {
+// Missing from MinGW's headers.
+constexpr DWORD error_disk_quota_exceeded = 1295;
+}  // namespace
+
 ErrorKind kind_of_os_error(int code) {
   switch (static_cast<DWORD>(code)) {
     case ERROR_FILE_NOT_FOUND:
@@ -43,7 +48,7 @@ ErrorKind kind_of_os_error(int code) {
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL: return ErrorKind::StorageFull;
     case ERROR_SEEK_ON_DEVICE: return ErrorKind::NotSeekable;
-    case ERROR_DISK_QUOTA_EXCEEDED: return ErrorKind::QuotaExceeded;
+    case error_disk_quota_exceeded: return ErrorKind::QuotaExceeded;
     case ERROR_FILE_TOO_LARGE: return ErrorKind::FileTooLarge;
     case ERROR_POSSIBLE_DEADLOCK: return ErrorKind::Deadlock;
     case ERROR_NOT_SAME_DEVICE: return ErrorKind::CrossesDevices;

@@ -1,6 +1,6 @@
-#include <asio/as_tuple.hpp>
 #include <asio/buffer.hpp>
 #include <asio/error.hpp>
+#include <asio/redirect_error.hpp>
 #include <asio/use_awaitable.hpp>
 
 #include <windows.h>
@@ -27,8 +27,9 @@ PipeWriter::~PipeWriter() = default;
 
 asio::awaitable<Result<std::size_t, IoError>> PipeWriter::write_some(
     std::span<const std::byte> bytes) {
-  const auto [ec, written] = co_await impl_->pipe.async_write_some(
-      asio::buffer(bytes.data(), bytes.size()), asio::as_tuple(asio::use_awaitable));
+  asio::error_code ec;
+  const std::size_t written = co_await impl_->pipe.async_write_some(
+      asio::buffer(bytes.data(), bytes.size()), asio::redirect_error(asio::use_awaitable, ec));
   if (ec) co_return err(IoError::from_error_code(ec));
   co_return written;
 }
@@ -41,8 +42,9 @@ PipeReader& PipeReader::operator=(PipeReader&&) noexcept = default;
 PipeReader::~PipeReader() = default;
 
 asio::awaitable<Result<std::size_t, IoError>> PipeReader::read_some(std::span<std::byte> buffer) {
-  const auto [ec, read] = co_await impl_->pipe.async_read_some(
-      asio::buffer(buffer.data(), buffer.size()), asio::as_tuple(asio::use_awaitable));
+  asio::error_code ec;
+  const std::size_t read = co_await impl_->pipe.async_read_some(
+      asio::buffer(buffer.data(), buffer.size()), asio::redirect_error(asio::use_awaitable, ec));
   if (is_end_of_stream(ec)) co_return std::size_t{0};
   if (ec) co_return err(IoError::from_error_code(ec));
   co_return read;

@@ -112,6 +112,26 @@ TEST_F(ChildTest, WorkerGetsPipesOnZeroAndOneOurStderrAndNothingElse) {
   const auto before = test::open_fds();
   ChildProcess child = spawn("/bin/cat");
   EXPECT_TRUE(test::inheritable_since(before).empty());
+  auto in = child.take_stdin();
+  auto out = child.take_stdout();
+  ASSERT_TRUE(in && out);
+  EXPECT_FALSE(child.take_stdin() || child.take_stdout()) << "each end is taken once";
+
+  // An echo shows cat past its start-up, whose loader opens files for a moment.
+  const std::string ping = "ping";
+  auto written = run(in->write_some(std::as_bytes(std::span(ping))));
+  ASSERT_TRUE(written.ok());
+  EXPECT_EQ(written.value(), 4u);
+  EXPECT_TRUE(run(in->flush()).ok());
+  std::byte echo[4];
+  std::size_t got = 0;
+  while (got < 4) {
+    auto n = run(out->read_some(std::span(echo).subspan(got)));
+    ASSERT_TRUE(n.ok() && n.value() > 0);
+    got += n.value();
+  }
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(echo), 4), "ping");
+
   const auto kids = test::children();
   ASSERT_EQ(kids.size(), 1u);
   const pid_t pid = kids[0];
@@ -121,17 +141,8 @@ TEST_F(ChildTest, WorkerGetsPipesOnZeroAndOneOurStderrAndNothingElse) {
   EXPECT_EQ(fs::read_symlink(fd_dir + "/1").string().rfind("pipe:", 0), 0u);
   EXPECT_EQ(fs::read_symlink(fd_dir + "/2"), fs::read_symlink("/proc/self/fd/2"));
 
-  auto in = child.take_stdin();
-  auto out = child.take_stdout();
-  ASSERT_TRUE(in && out);
-  EXPECT_FALSE(child.take_stdin() || child.take_stdout()) << "each end is taken once";
-  const std::string ping = "ping";
-  auto written = run(in->write_some(std::as_bytes(std::span(ping))));
-  ASSERT_TRUE(written.ok());
-  EXPECT_EQ(written.value(), 4u);
-  EXPECT_TRUE(run(in->flush()).ok());
   in.reset();  // cat sees the end of its input and exits
-  EXPECT_EQ(read_all(*out), "ping");
+  EXPECT_EQ(read_all(*out), "");
   EXPECT_EQ(exit_code(child), 0u);
 
   // Reaped: no zombie is left, and a second wait gives the same code.

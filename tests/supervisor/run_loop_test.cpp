@@ -11,6 +11,7 @@
 #include "console_capture.hpp"
 #include "platform/runtime.hpp"
 #include "supervisor/manager.hpp"
+#include "supervisor/vessamar_handler.hpp"
 
 namespace vessamar {
 namespace {

@@ -22,6 +22,8 @@ struct Case {
   std::optional<std::string> chosen;
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class WorkerPath : public ::testing::TestWithParam<Case> {
  protected:
   void SetUp() override {

@@ -7,12 +7,12 @@
 
 #include <fmt/format.h>
 
+#include "platform/stdin_binary.hpp"
 #include "protocol/response.hpp"
 
 int main() {
-  // The payload is binary: no newline translation on the way in.
-  if (std::freopen(nullptr, "rb", stdin) == nullptr) {
-    std::fputs("cannot reopen standard input in binary mode\n", stderr);
+  if (!vessamar::platform::set_stdin_binary()) {
+    std::fputs("cannot put standard input in binary mode\n", stderr);
     return 2;
   }
   std::vector<std::byte> payload;

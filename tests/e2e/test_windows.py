@@ -1,0 +1,192 @@
+"""The Windows build end to end, under Wine where the build is a cross build:
+the start-up line, the choice and start of the worker (".exe" first), exit
+codes and restarts, clients of the named pipe, and Ctrl-C.
+
+What Wine cannot show is left out: it ignores FILE_FLAG_FIRST_PIPE_INSTANCE
+(one supervisor per user), and its system message texts differ from
+Windows', so messages are matched by code and kind only. A process start
+under Wine costs tens of milliseconds, so restart counts stay small.
+"""
+
+import os
+import re
+import select
+import signal
+import subprocess
+import time
+import unittest
+
+import e2e_support as e2e
+
+USER = None
+
+
+def windows_command(program, *args):
+    wine = [e2e.PROGRAMS.wine] if e2e.PROGRAMS.wine else []
+    return wine + [program] + list(args)
+
+
+def startup_line():
+    name = r"\\.\pipe\vessamar_%s.sock" % USER
+    return 'Server running at Name(NamedPipe("%s\\0"))\n' % e2e.debug_quoted(name)
+
+
+def setUpModule():
+    global USER
+    if not (e2e.PROGRAMS.vessamar or "").endswith(".exe"):
+        raise unittest.SkipTest("Windows build only")
+    # The login name as the system (Wine) reports it.
+    result = subprocess.run(windows_command(e2e.PROGRAMS.pipe_client, "user"),
+                            capture_output=True, timeout=60, check=True)
+    USER = result.stdout.decode().strip()
+
+
+class PipeClient:
+    """pipe_client.exe on the supervisor's pipe; its lines tell what it saw."""
+
+    def __init__(self, test, command="connect"):
+        self.proc = subprocess.Popen(
+            windows_command(e2e.PROGRAMS.pipe_client, command, "vessamar_%s.sock" % USER),
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, start_new_session=True)
+        self.lines = []
+        self._partial = b""
+        test.addCleanup(self._clean_up)
+
+    def _clean_up(self):
+        if self.proc.poll() is None:
+            os.killpg(self.proc.pid, signal.SIGKILL)
+        self.proc.wait(e2e.TIMEOUT)
+        self.proc.stdout.close()
+
+    def _read(self, timeout):
+        ready, _, _ = select.select([self.proc.stdout], [], [], timeout)
+        if ready:
+            chunk = os.read(self.proc.stdout.fileno(), 4096)
+            self._partial += chunk
+            *done, self._partial = self._partial.split(b"\n")
+            self.lines += [line.decode().strip() for line in done]
+            return bool(chunk)
+        return True
+
+    def wait_line(self, timeout=e2e.TIMEOUT):
+        """The client's next line, or None when there is none in `timeout`."""
+        seen = len(self.lines)
+        deadline = time.monotonic() + timeout
+        while len(self.lines) == seen and time.monotonic() < deadline:
+            if not self._read(max(0.0, min(0.05, deadline - time.monotonic()))):
+                break
+        return self.lines[seen] if len(self.lines) > seen else None
+
+    def wait_exit(self):
+        return self.proc.wait(e2e.TIMEOUT)
+
+
+class WindowsTest(unittest.TestCase):
+
+    def start(self, env=None, files=("framewright", "framewright.exe")):
+        """A supervisor under Wine in a new folder. By default both
+        target/debug/framewright (a text file, not a program) and
+        target/debug/framewright.exe (the worker) exist: the first is what the
+        supervisor finds, the second what it starts."""
+        folder = e2e.make_workspace(self, worker=None)
+        if "framewright" in files:
+            e2e.write_file(os.path.join(folder, e2e.WORKER_PATH), "not a program\n")
+        if "framewright.exe" in files:
+            e2e.place_worker(folder, "link", ".exe")
+        return e2e.Supervisor(self, folder, env,
+                              command=windows_command(e2e.PROGRAMS.vessamar))
+
+    def start_ready(self, env):
+        sup = self.start(dict(env, FW_COUNT_FILE="starts"))
+        e2e.wait_until(lambda: e2e.read_count(os.path.join(sup.folder, "starts")) >= 1,
+                       what="the worker's start")
+        return sup
+
+    def test_worker_path_choice(self):
+        cases = [
+            ("neither", (), 1, startup_line() + e2e.NOT_FOUND),
+            ("only framewright.exe", ("framewright.exe",), 1, startup_line() + e2e.NOT_FOUND),
+            ("both: the .exe is started", ("framewright", "framewright.exe"), None,
+             startup_line() + e2e.STARTED),
+        ]
+        for name, files, status, output in cases:
+            with self.subTest(name):
+                sup = self.start(files=files)
+                if status is None:
+                    sup.wait_output(e2e.STARTED)
+                    sup.settle(0.2)
+                    sup.kill()
+                else:
+                    self.assertEqual(sup.wait_exit(), status)
+                self.assertEqual(sup.output, output)
+
+    def test_exit_codes_and_restarts(self):
+        cases = [
+            ("exit 1, twice", "1", 2),
+            ("top bit set", "0x80000001", 1),
+            ("access violation", "0xC0000005", 1),
+        ]
+        for name, code, crashes in cases:
+            with self.subTest(name):
+                sup = self.start({"FW_COUNT_FILE": "starts", "FW_FAIL_TIMES": str(crashes),
+                                  "FW_FAIL_CODE": code})
+                sup.wait_output(e2e.STARTED)
+                sup.settle(0.2)
+                self.assertEqual(sup.output, startup_line() + e2e.CRASHED * crashes + e2e.STARTED)
+                self.assertEqual(e2e.read_count(os.path.join(sup.folder, "starts")), crashes + 1)
+                sup.kill()
+
+    def test_removed_worker_ends_the_supervisor_at_the_restart(self):
+        sup = self.start_ready({"FW_WAIT_FILE": "go", "FW_EXIT_CODE": "1"})
+        for name in ("framewright", "framewright.exe"):
+            os.remove(os.path.join(sup.folder, "target", "debug", name))
+        open(os.path.join(sup.folder, "go"), "w").close()
+        self.assertEqual(sup.wait_exit(), 0)
+        err = r'Os \{ code: 2, kind: NotFound, message: ".*" \}'
+        self.assertRegex(sup.output, "^" + re.escape(startup_line() + e2e.CRASHED)
+                         + re.escape(e2e.unable_to_start("@")).replace("@", err)
+                         + re.escape(e2e.TERMINATING) + "$")
+
+    def test_client_is_disconnected(self):
+        sup = self.start()
+        sup.wait_output(e2e.STARTED)
+        for command in ("connect", "touch", "connect"):
+            with self.subTest(command):
+                client = PipeClient(self, command)
+                self.assertEqual(client.wait_line(), "connected")
+                if command == "connect":
+                    self.assertEqual(client.wait_line(), "disconnected")
+                self.assertEqual(client.wait_exit(), 0)
+        sup.settle(0.2)
+        self.assertEqual(sup.output, startup_line() + e2e.STARTED)
+
+    def test_clients_wait_while_a_worker_runs(self):
+        sup = self.start_ready({"FW_WAIT_FILE": "go"})
+        first = PipeClient(self)
+        self.assertEqual(first.wait_line(), "connected")
+        second = PipeClient(self)
+        self.assertEqual(second.wait_line(), "connected")
+        third = PipeClient(self)
+        self.assertEqual(third.wait_line(), "busy", "no free pipe instance")
+        self.assertEqual(third.wait_exit(), 3)
+        self.assertIsNone(first.wait_line(0.3), "accepted client disconnected too early")
+        self.assertIsNone(second.wait_line(0.1), "waiting client disconnected too early")
+
+        open(os.path.join(sup.folder, "go"), "w").close()
+        sup.wait_output(e2e.STARTED)
+        self.assertEqual(first.wait_line(), "disconnected")
+        self.assertEqual(second.wait_line(), "disconnected")
+        self.assertEqual(sup.output, startup_line() + e2e.STARTED)
+
+    def test_ctrl_c(self):
+        sup = self.start()
+        sup.wait_output(e2e.STARTED)
+        sup.settle(0.2)
+        # Wine turns SIGINT into CTRL_C_EVENT; the run loop takes it.
+        os.kill(sup.pid, signal.SIGINT)
+        self.assertEqual(sup.wait_exit(), 0)
+        self.assertEqual(sup.output, startup_line() + e2e.STARTED + e2e.TERMINATING)
+
+
+if __name__ == "__main__":
+    e2e.main()

@@ -1,0 +1,149 @@
+#include <windows.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <fmt/xchar.h>
+#include <gtest/gtest.h>
+
+#include "platform/listener.hpp"
+#include "platform/runtime.hpp"
+#include "win32_test_support.hpp"
+
+namespace vessamar::platform {
+namespace {
+
+using test::run_until;
+using test::start;
+using Accepted = std::optional<Result<Connection, IoError>>;
+
+class ListenerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static int counter = 0;
+    const std::string endpoint =
+        fmt::format("vessamar_test_{}_{}.sock", GetCurrentProcessId(), ++counter);
+    path_ = L"\\\\.\\pipe\\" + std::wstring(endpoint.begin(), endpoint.end());
+    auto name = EndpointName::make(endpoint);
+    ASSERT_TRUE(name.ok());
+    name_.emplace(std::move(name).value());
+    auto listener = Listener::create(io(), *name_);
+    ASSERT_TRUE(listener.ok()) << fmt::format("{}", listener.error());
+    listener_ = std::move(listener).value();
+  }
+  void TearDown() override {
+    for (const HANDLE client : clients_) CloseHandle(client);
+  }
+
+  asio::io_context& io() { return runtime_.context(); }
+
+  // Opens the pipe as a client would; INVALID_HANDLE_VALUE on failure.
+  HANDLE connect_client() {
+    const HANDLE client = CreateFileW(path_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
+    if (client != INVALID_HANDLE_VALUE) clients_.push_back(client);
+    return client;
+  }
+
+  Result<Connection, IoError> accept_now() {
+    Accepted accepted;
+    start(io(), listener_->accept(), accepted);
+    if (!run_until(io(), [&] { return accepted.has_value(); })) {
+      ADD_FAILURE() << "accept did not complete";
+      return err(IoError::from_kind(ErrorKind::TimedOut));
+    }
+    return std::move(*accepted);
+  }
+
+  Runtime runtime_;
+  std::wstring path_;
+  std::optional<EndpointName> name_;
+  std::unique_ptr<Listener> listener_;
+  std::vector<HANDLE> clients_;
+};
+
+TEST_F(ListenerTest, ClientThatCameFirstIsAcceptedAtOnce) {
+  ASSERT_NE(connect_client(), INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(accept_now().ok());
+}
+
+TEST_F(ListenerTest, ClientThatClosedBeforeTheAcceptStillCounts) {
+  const HANDLE client = connect_client();
+  ASSERT_NE(client, INVALID_HANDLE_VALUE);
+  CloseHandle(client);
+  clients_.clear();
+  EXPECT_TRUE(accept_now().ok());
+}
+
+TEST_F(ListenerTest, WaitingAcceptCompletesWhenAClientConnects) {
+  Accepted accepted;
+  start(io(), listener_->accept(), accepted);
+  run_until(io(), [] { return false; }, std::chrono::milliseconds(50));
+  EXPECT_FALSE(accepted.has_value());
+  ASSERT_NE(connect_client(), INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(run_until(io(), [&] { return accepted.has_value(); }));
+  EXPECT_TRUE(accepted->ok());
+}
+
+TEST_F(ListenerTest, OverlappingAcceptsEachGetTheirOwnClient) {
+  Accepted first;
+  Accepted second;
+  start(io(), listener_->accept(), first);
+  start(io(), listener_->accept(), second);
+  run_until(io(), [] { return false; }, std::chrono::milliseconds(50));
+  ASSERT_NE(connect_client(), INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(run_until(io(), [&] { return first.has_value() || second.has_value(); }));
+  ASSERT_NE(connect_client(), INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(run_until(io(), [&] { return first.has_value() && second.has_value(); }));
+  EXPECT_TRUE(first->ok());
+  EXPECT_TRUE(second->ok());
+}
+
+TEST_F(ListenerTest, OnlyTheSpareInstanceWaitsBeyondTheAcceptedClient) {
+  ASSERT_NE(connect_client(), INVALID_HANDLE_VALUE);
+  auto held = accept_now();
+  ASSERT_TRUE(held.ok());
+  // The second client takes the spare instance; no instance is left.
+  ASSERT_NE(connect_client(), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(connect_client(), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PIPE_BUSY));
+  // The next accept hands out the second client and makes room again.
+  EXPECT_TRUE(accept_now().ok());
+  EXPECT_NE(connect_client(), INVALID_HANDLE_VALUE);
+}
+
+TEST_F(ListenerTest, ClosingAConnectionEndsTheClientsPipe) {
+  const HANDLE client = connect_client();
+  ASSERT_NE(client, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  ASSERT_TRUE(WriteFile(client, "unread", 6, &written, nullptr));
+  {
+    auto connection = accept_now();
+    ASSERT_TRUE(connection.ok());
+  }
+  char byte = 0;
+  DWORD got = 0;
+  EXPECT_FALSE(ReadFile(client, &byte, 1, &got, nullptr));
+  const DWORD error = GetLastError();
+  EXPECT_TRUE(error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED) << error;
+}
+
+TEST_F(ListenerTest, SecondListenerForTheSameNameIsRefused) {
+  if (test::under_wine()) GTEST_SKIP() << "Wine ignores FILE_FLAG_FIRST_PIPE_INSTANCE";
+  const auto second = Listener::create(io(), *name_);
+  ASSERT_FALSE(second.ok());
+  EXPECT_EQ(second.error().os_code(), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(second.error().kind(), ErrorKind::PermissionDenied);
+}
+
+TEST_F(ListenerTest, EndpointGoesWithTheListener) {
+  listener_.reset();
+  EXPECT_EQ(connect_client(), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+}  // namespace
+}  // namespace vessamar::platform
