@@ -13,6 +13,7 @@ import re
 import select
 import signal
 import subprocess
+import tempfile
 import time
 import unittest
 
@@ -35,10 +36,14 @@ def setUpModule():
     global USER
     if not (e2e.PROGRAMS.vessamar or "").endswith(".exe"):
         raise unittest.SkipTest("Windows build only")
-    # The login name as the system (Wine) reports it.
-    result = subprocess.run(windows_command(e2e.PROGRAMS.pipe_client, "user"),
-                            capture_output=True, timeout=60, check=True)
-    USER = result.stdout.decode().strip()
+    # The login name as the system (Wine) reports it. Read from a file, not a
+    # pipe: the first program of a Wine session starts Wine's services, which
+    # inherit its standard output and keep a pipe open.
+    with tempfile.TemporaryFile() as out:
+        subprocess.run(windows_command(e2e.PROGRAMS.pipe_client, "user"),
+                       stdout=out, timeout=60, check=True)
+        out.seek(0)
+        USER = out.read().decode().strip()
 
 
 class PipeClient:

@@ -13,10 +13,14 @@ struct Outcome {
 };
 
 // Runs the probe through bash with `setup` first; its standard output and
-// error together. Standard input is made explicit, whatever the test got.
+// error together. Standard input is made explicit and descriptors above 2
+// that the test runner may have leaked are closed, so the probe starts with
+// exactly 0-2 whatever ran the test.
 Outcome run_probe(const std::string& setup) {
   const std::string command =
-      "bash -c 'exec </dev/null 2>&1; " + setup + " exec " RUNTIME_PROBE "'";
+      "bash -c 'exec </dev/null 2>&1; "
+      "for fd in /proc/$$/fd/*; do fd=${fd##*/}; if [ $fd -gt 2 ]; then exec {fd}>&-; fi; done; " +
+      setup + " exec " RUNTIME_PROBE "'";
   FILE* pipe = ::popen(command.c_str(), "r");
   std::string output;
   char buffer[256];

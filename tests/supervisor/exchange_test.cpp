@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"over_long", "huge", "",
                   "Error sending request. Err=IO(Custom { kind: InvalidData, error: \"packet "
                   "length 67108865 exceeds the limit of 67108864 bytes\" })\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(Exchange, AnExitedWorkerGivesAnIoErrorAndKeepsTheTransport) {
   // The real handling: the worker exits 0, its pipes stay the transport.

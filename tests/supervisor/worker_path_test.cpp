@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"link_to_file", {{debug, Entry::link_to_file}}, debug},
         Case{"dangling_link", {{debug, Entry::dangling_link}}, std::nullopt},
         Case{"none", {}, std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace vessamar

@@ -1,0 +1,45 @@
+// The floor for the accept rate: a Unix stream socket in the abstract
+// namespace with the supervisor's backlog, and a blocking accept, shutdown
+// and close in a loop, nothing else. Prints "listening" once it accepts;
+// runs until killed.
+//   bare_accept_loop <name>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+
+int main(int argc, char** argv) {
+  if (argc != 2 || std::strlen(argv[1]) + 1 > sizeof(sockaddr_un::sun_path)) {
+    std::fprintf(stderr, "usage: %s <abstract socket name>\n", argv[0]);
+    return 2;
+  }
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::size_t name_length = std::strlen(argv[1]);
+  std::memcpy(address.sun_path + 1, argv[1], name_length);
+  const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name_length);
+
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listener < 0 || ::bind(listener, reinterpret_cast<const sockaddr*>(&address), length) != 0 ||
+      ::listen(listener, 4) != 0) {
+    std::perror("listen");
+    return 1;
+  }
+  std::puts("listening");
+  std::fflush(stdout);
+  for (;;) {
+    const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      std::perror("accept4");
+      return 1;
+    }
+    ::shutdown(fd, SHUT_RDWR);
+    ::close(fd);
+  }
+}
