@@ -7,12 +7,12 @@
 set -eu
 cd "$(dirname "$0")/.."
 
-[ "${SKIP_SETUP:-0}" = 1 ] || sh tools/setup-debian.sh
+[ "${SKIP_SETUP:-0}" = 1 ] || sh tools/setup-debian.sh run
 
-cmake --preset linux >/dev/null
-cmake --build --preset linux --target vessamar framewright
+cmake -S . -B build/run -G Ninja -DCMAKE_BUILD_TYPE=Release -DVESSAMAR_TESTS=OFF >/dev/null
+cmake --build build/run --target vessamar framewright
 
 mkdir -p build/example/target/debug
-cp build/linux/tests/worker/framewright build/example/target/debug/framewright
+cp build/run/tests/worker/framewright build/example/target/debug/framewright
 cd build/example
-exec ../linux/supervisor/vessamar
+exec ../run/supervisor/vessamar
