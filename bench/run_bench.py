@@ -1,0 +1,267 @@
+#!/usr/bin/env python3
+"""Runs every benchmark of vessamar against its floor and prints one table of
+ratios. tools/bench.sh builds the programs and calls this.
+
+Each comparison runs the supervisor and its floor in turns, several times, in
+this one run, and reports medians: on a busy machine the absolute rates swing
+from run to run, their ratio much less.
+"""
+
+import argparse
+import json
+import os
+import platform
+import statistics
+import subprocess
+import sys
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tests", "soak"))
+
+import soak_support as soak  # noqa: E402
+
+e2e = soak.e2e
+
+FLOOR_SOCKET = "vessamar_bench_floor.sock"
+
+
+class Scope:
+    """Clean-ups of one measurement, run when it ends (the e2e helpers
+    register theirs with a test case; this stands in for one)."""
+
+    def __init__(self):
+        self._clean_ups = []
+
+    def addCleanup(self, function, *args):
+        self._clean_ups.append((function, args))
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        while self._clean_ups:
+            function, args = self._clean_ups.pop()
+            function(*args)
+
+
+def run_counter(command, **popen):
+    """Runs a floor or client program that prints "<count> <seconds>"; gives
+    count per second."""
+    out = subprocess.run(command, check=True, stdout=subprocess.PIPE, text=True,
+                         timeout=120, **popen).stdout.split()
+    return int(out[0]) / float(out[1])
+
+
+def count_lines_over(sup, text, window):
+    """`text` lines per second on the supervisor's standard error over
+    `window` seconds."""
+    before, began = sup.output.count(text), time.monotonic()
+    while time.monotonic() - began < window:
+        sup.settle(0.05)
+    return (sup.output.count(text) - before) / (time.monotonic() - began)
+
+
+# --- restart rate -----------------------------------------------------------
+
+def supervisor_restarts(args):
+    with Scope() as scope:
+        sup = e2e.Supervisor(scope, e2e.make_workspace(scope), {"FW_EXIT_CODE": "1"})
+        sup.wait_output(e2e.CRASHED, 20)  # past start-up and the first page faults
+        return count_lines_over(sup, e2e.CRASHED, args.window)
+
+
+def bare_restarts(args):
+    with Scope() as scope:
+        folder = e2e.make_workspace(scope)
+        return run_counter([args.bare_spawn_loop, e2e.WORKER_PATH, str(args.window)], cwd=folder,
+                           env=dict(os.environ, FW_EXIT_CODE="1"), stdin=subprocess.DEVNULL)
+
+
+# --- accept and close -------------------------------------------------------
+
+def supervisor_accepts(args):
+    with Scope() as scope:
+        # A worker that exits 0 leaves the run loop to the listener alone.
+        sup = e2e.Supervisor(scope, e2e.make_workspace(scope))
+        sup.wait_output(e2e.STARTED)
+        return run_counter([args.accept_client, e2e.endpoint_name(), str(args.window)])
+
+
+def bare_accepts(args):
+    floor = subprocess.Popen([args.bare_accept_loop, FLOOR_SOCKET], stdout=subprocess.PIPE,
+                             text=True)
+    try:
+        if floor.stdout.readline().strip() != "listening":
+            raise RuntimeError("bare_accept_loop did not start")
+        return run_counter([args.accept_client, FLOOR_SOCKET, str(args.window)])
+    finally:
+        floor.kill()
+        floor.wait()
+
+
+def paired(args, ours, floor):
+    """Medians of `runs` turns of both, the order swapped every turn:
+    (ours, floor, ratio)."""
+    mine, bare, ratios = [], [], []
+    for turn in range(args.runs):
+        if turn % 2:
+            a = ours(args)
+            b = floor(args)
+        else:
+            b = floor(args)
+            a = ours(args)
+        mine.append(a)
+        bare.append(b)
+        ratios.append(a / b)
+        progress("  turn %d: %.0f/s against %.0f/s, %.2f" % (turn + 1, a, b, a / b))
+    return statistics.median(mine), statistics.median(bare), statistics.median(ratios)
+
+
+# --- decoding and text form (Google Benchmark) -----------------------------
+
+def protocol_medians(args):
+    """Median real time in nanoseconds of each benchmark in protocol_bench."""
+    out = subprocess.run(
+        [args.protocol_bench, "--benchmark_format=json",
+         "--benchmark_repetitions=%d" % args.runs, "--benchmark_report_aggregates_only=true",
+         "--benchmark_enable_random_interleaving=true"],
+        check=True, stdout=subprocess.PIPE, text=True, timeout=1800).stdout
+    scale = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
+    medians = {}
+    for bench in json.loads(out)["benchmarks"]:
+        if bench.get("aggregate_name") == "median":
+            medians[bench["run_name"]] = bench["real_time"] * scale[bench["time_unit"]]
+    return medians
+
+
+# --- idle cost --------------------------------------------------------------
+
+def idle_cost(args):
+    """CPU ticks over the idle window and VmRSS at its end, with a worker
+    that runs and holds its standard input open."""
+    with Scope() as scope:
+        folder = e2e.make_workspace(scope)
+        sup = e2e.Supervisor(scope, folder, {"FW_DELAY_MS": "3600000", "FW_COUNT_FILE": "starts"})
+        e2e.wait_until(lambda: e2e.read_count(os.path.join(folder, "starts")) >= 1,
+                       what="the worker's start")
+        sup.settle(0.5)
+        before = soak.cpu_ticks(sup.pid)
+        time.sleep(args.idle_seconds)
+        ticks = soak.cpu_ticks(sup.pid) - before
+        return ticks, soak.status_kib(sup.pid), soak.status_kib(sup.pid, "VmHWM")
+
+
+# --- restart storm ----------------------------------------------------------
+
+def storm(args):
+    with Scope() as scope:
+        folder = e2e.make_workspace(scope)
+        _, start, end, seconds = soak.restart_storm(
+            lambda env: e2e.Supervisor(scope, folder, env), folder, args.storm, timeout=3600)
+        return start, end, seconds
+
+
+# --- the table --------------------------------------------------------------
+
+def progress(text):
+    print(text, file=sys.stderr, flush=True)
+
+
+class Table:
+    def __init__(self):
+        self.rows = []
+        self.missed = []
+
+    def add(self, measure, ours, floor, ratio, goal, met):
+        self.rows.append((measure, ours, floor, ratio, goal, "met" if met else "MISSED"))
+        if not met:
+            self.missed.append(measure)
+
+    def print(self):
+        head = ("measure", "vessamar", "floor", "ratio", "goal", "")
+        widths = [max(len(str(r[i])) for r in self.rows + [head]) for i in range(len(head))]
+        for row in [head] + self.rows:
+            cells = [str(row[0]).ljust(widths[0])]
+            cells += [str(c).rjust(w) for c, w in zip(row[1:4], widths[1:4])]
+            cells += [str(row[4]).ljust(widths[4]), row[5]]
+            print("  ".join(cells).rstrip())
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--build", required=True, help="the Release build folder")
+    parser.add_argument("--runs", type=int, default=5, help="turns of each comparison")
+    parser.add_argument("--window", type=float, default=2.0, help="seconds per turn")
+    parser.add_argument("--idle-seconds", type=float, default=10.0)
+    parser.add_argument("--storm", type=int, default=10000, help="restarts in the storm")
+    args = parser.parse_args()
+
+    b = args.build
+    e2e.PROGRAMS.vessamar = os.path.join(b, "supervisor", "vessamar")
+    e2e.PROGRAMS.framewright = os.path.join(b, "tests", "worker", "framewright")
+    args.protocol_bench = os.path.join(b, "bench", "protocol_bench")
+    args.bare_spawn_loop = os.path.join(b, "bench", "bare_spawn_loop")
+    args.bare_accept_loop = os.path.join(b, "bench", "bare_accept_loop")
+    args.accept_client = os.path.join(b, "bench", "accept_client")
+
+    e2e.wait_endpoint_free()
+    table = Table()
+
+    progress("restart rate: the supervisor against posix_spawn+waitpid")
+    ours, floor, ratio = paired(args, supervisor_restarts, bare_restarts)
+    table.add("restart rate (starts/s)", "%.0f" % ours, "%.0f" % floor, "%.2f" % ratio,
+              ">= 0.80", ratio >= 0.8)
+
+    progress("accept and close: the supervisor against a bare accept/close loop")
+    ours, floor, ratio = paired(args, supervisor_accepts, bare_accepts)
+    table.add("accept and close (connections/s)", "%.0f" % ours, "%.0f" % floor,
+              "%.2f" % ratio, ">= 0.70", ratio >= 0.7)
+
+    progress("decoding and text form (protocol_bench, %d repetitions)" % args.runs)
+    medians = protocol_medians(args)
+    for payload in ("small", "worked_example", "snapshot_1mib"):
+        ours = medians.get("decode_ours/" + payload)
+        floor = medians.get("decode_libprotobuf/" + payload)
+        if ours is None or floor is None:
+            continue
+        ratio = floor / ours  # throughput: same bytes, time inverted
+        table.add("decode %s (ns; floor libprotobuf)" % payload, "%.0f" % ours, "%.0f" % floor,
+                  "%.2f" % ratio, ">= 1.00", ratio >= 1.0)
+    text = medians.get("text_form_snapshot")
+    for floor_name, label in (("bare_decimal_loop", "bare decimal loop"),
+                              ("bare_decimal_loop_compiled", "compiled-format loop")):
+        floor = medians.get(floor_name)
+        if text is None or floor is None:
+            continue
+        ratio = text / floor
+        table.add("text form 1 MiB snapshot (ms; floor %s)" % label, "%.2f" % (text / 1e6),
+                  "%.2f" % (floor / 1e6), "%.2fx time" % ratio, "<= 2.00x", ratio <= 2.0)
+
+    progress("idle cost over %.0f s" % args.idle_seconds)
+    ticks, rss, hwm = idle_cost(args)
+    table.add("idle CPU over %.0f s (ticks)" % args.idle_seconds, ticks, "", "", "0", ticks == 0)
+    table.add("idle VmRSS (KiB; peak %d)" % hwm, rss, "", "", "<= 4096", rss <= 4096)
+
+    progress("storm of %d restarts" % args.storm)
+    start, end, seconds = storm(args)
+    table.add("storm %d restarts: descriptors (%.0f/s)" % (end.crashes, end.crashes / seconds),
+              "%d -> %d" % (len(start.fds), len(end.fds)), "", "", "flat",
+              start.fds == end.fds or len(start.fds) == len(end.fds))
+    growth = end.rss_kib - start.rss_kib
+    table.add("storm %d restarts: VmRSS (KiB)" % end.crashes,
+              "%d -> %d" % (start.rss_kib, end.rss_kib), "", "%+d" % growth,
+              "<= +%d" % soak.FLAT_RSS_KIB, growth <= soak.FLAT_RSS_KIB)
+
+    print()
+    print("vessamar benchmarks, %s: %d CPUs, load %s; medians of %d turns of %.1f s"
+          % (time.strftime("%Y-%m-%d %H:%M"), os.cpu_count(),
+             " ".join(open("/proc/loadavg").read().split()[:3]), args.runs, args.window))
+    print("%s, kernel %s" % (platform.machine(), platform.release()))
+    table.print()
+    if table.missed:
+        print("\nmissed: " + "; ".join(table.missed))
+
+
+if __name__ == "__main__":
+    main()
