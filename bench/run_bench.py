@@ -11,11 +11,13 @@ import argparse
 import json
 import os
 import platform
+import signal
 import statistics
 import subprocess
 import sys
 import time
 
+sys.dont_write_bytecode = True  # nothing of ours left in the source tree
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "soak"))
 
@@ -53,22 +55,38 @@ def run_counter(command, **popen):
     return int(out[0]) / float(out[1])
 
 
-def count_lines_over(sup, text, window):
-    """`text` lines per second on the supervisor's standard error over
-    `window` seconds."""
-    before, began = sup.output.count(text), time.monotonic()
-    while time.monotonic() - began < window:
-        sup.settle(0.05)
-    return (sup.output.count(text) - before) / (time.monotonic() - began)
-
-
 # --- restart rate -----------------------------------------------------------
 
 def supervisor_restarts(args):
+    """Crash lines per second. Standard error goes to a file, read only at
+    the two ends of the window, so that no reader competes with the
+    supervisor for the CPU while it is measured."""
     with Scope() as scope:
-        sup = e2e.Supervisor(scope, e2e.make_workspace(scope), {"FW_EXIT_CODE": "1"})
-        sup.wait_output(e2e.CRASHED, 20)  # past start-up and the first page faults
-        return count_lines_over(sup, e2e.CRASHED, args.window)
+        folder = e2e.make_workspace(scope)
+        log = os.path.join(folder, "stderr.txt")
+        with open(log, "wb") as stderr:
+            proc = subprocess.Popen([e2e.PROGRAMS.vessamar], cwd=folder,
+                                    env=dict(os.environ, FW_EXIT_CODE="1"),
+                                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                    stderr=stderr, start_new_session=True)
+        scope.addCleanup(kill_group, proc)
+
+        def crashes():
+            with open(log) as f:
+                return f.read().count(e2e.CRASHED)
+
+        e2e.wait_until(lambda: crashes() >= 20, what="the first restarts")
+        before, began = crashes(), time.monotonic()
+        time.sleep(args.window)
+        return (crashes() - before) / (time.monotonic() - began)
+
+
+def kill_group(proc):
+    try:
+        os.killpg(proc.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    proc.wait()
 
 
 def bare_restarts(args):
@@ -158,7 +176,8 @@ def storm(args):
     with Scope() as scope:
         folder = e2e.make_workspace(scope)
         _, start, end, seconds = soak.restart_storm(
-            lambda env: e2e.Supervisor(scope, folder, env), folder, args.storm, timeout=3600)
+            lambda env: e2e.Supervisor(scope, folder, env), folder, args.storm,
+            warm_up=args.storm // 10, timeout=3600)
         return start, end, seconds
 
 
@@ -191,7 +210,7 @@ class Table:
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", required=True, help="the Release build folder")
-    parser.add_argument("--runs", type=int, default=5, help="turns of each comparison")
+    parser.add_argument("--runs", type=int, default=7, help="turns of each comparison")
     parser.add_argument("--window", type=float, default=2.0, help="seconds per turn")
     parser.add_argument("--idle-seconds", type=float, default=10.0)
     parser.add_argument("--storm", type=int, default=10000, help="restarts in the storm")
@@ -245,11 +264,12 @@ def main():
 
     progress("storm of %d restarts" % args.storm)
     start, end, seconds = storm(args)
-    table.add("storm %d restarts: descriptors (%.0f/s)" % (end.crashes, end.crashes / seconds),
+    restarts = end.crashes - start.crashes
+    table.add("storm %d restarts: descriptors (%.0f/s)" % (restarts, restarts / seconds),
               "%d -> %d" % (len(start.fds), len(end.fds)), "", "", "flat",
-              start.fds == end.fds or len(start.fds) == len(end.fds))
+              soak.fd_kinds(start.fds) == soak.fd_kinds(end.fds))
     growth = end.rss_kib - start.rss_kib
-    table.add("storm %d restarts: VmRSS (KiB)" % end.crashes,
+    table.add("storm %d restarts: VmRSS (KiB)" % restarts,
               "%d -> %d" % (start.rss_kib, end.rss_kib), "", "%+d" % growth,
               "<= +%d" % soak.FLAT_RSS_KIB, growth <= soak.FLAT_RSS_KIB)
 

@@ -22,9 +22,15 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-"$WINE" wineboot -i >/dev/null 2>&1
+"$WINE" wineboot -i >/dev/null 2>&1 </dev/null
+# A crashing test ends at once instead of waiting in Wine's debugger.
+"$WINE" reg delete 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
+  /v Debugger /f >/dev/null 2>&1 </dev/null || true
 "$WINESERVER" -w
 "$WINESERVER" -p
+# Start Wine's own services now, away from the command's output: a service
+# started by the first test would inherit CTest's pipes and hold them open.
+"$WINE" wineboot >/dev/null 2>&1 </dev/null
 
 status=0
 "$@" || status=$?

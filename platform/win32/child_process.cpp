@@ -95,8 +95,10 @@ Result<UniqueHandle, IoError> inheritable_stderr() {
 
 }  // namespace
 
+// Holds plain handles only, so that it may outlive the io_context.
 struct ChildProcess::Impl {
-  asio::windows::object_handle process;
+  asio::io_context* context;
+  UniqueHandle process;
   UniqueHandle thread;
   std::optional<PipeWriter> stdin_end;
   std::optional<PipeReader> stdout_end;
@@ -118,21 +120,27 @@ asio::awaitable<Result<std::uint32_t, IoError>> ChildProcess::wait() {
   Impl& impl = *impl_;
   if (impl.exit_code) co_return *impl.exit_code;
   for (;;) {
-    const HANDLE process = impl.process.native_handle();
+    const HANDLE process = impl.process.get();
     const DWORD state = WaitForSingleObject(process, 0);
     if (state == WAIT_OBJECT_0) {
       DWORD code = 0;
       if (!GetExitCodeProcess(process, &code)) co_return err(IoError::last_os_error());
       impl.exit_code = code;
-      asio::error_code ignored;
-      impl.process.close(ignored);
+      impl.process.reset();
       impl.thread.reset();
       co_return code;
     }
     if (state != WAIT_TIMEOUT) co_return err(IoError::last_os_error());
     // A one-time wait registered with the thread pool wakes us at the exit.
+    // It gets its own handle, which it closes when done.
+    HANDLE watched = nullptr;
+    const HANDLE self = GetCurrentProcess();
+    if (!DuplicateHandle(self, process, self, &watched, SYNCHRONIZE, FALSE, 0)) {
+      co_return err(IoError::last_os_error());
+    }
+    asio::windows::object_handle exit(*impl.context, watched);
     asio::error_code ec;
-    co_await impl.process.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+    co_await exit.async_wait(asio::redirect_error(asio::use_awaitable, ec));
     if (ec) co_return err(IoError::from_error_code(ec));
   }
 }
@@ -165,7 +173,8 @@ Result<ChildProcess, IoError> spawn_child(asio::io_context& context,
   // The worker's ends and the standard-error duplicate are closed here, with
   // `input`, `output` and `error_out`: the worker holds its own copies.
   auto impl = std::make_unique<ChildProcess::Impl>(ChildProcess::Impl{
-      asio::windows::object_handle(context, info.hProcess),
+      &context,
+      UniqueHandle(info.hProcess),
       UniqueHandle(info.hThread),
       PipeWriter(std::make_unique<PipeWriter::Impl>(PipeWriter::Impl{std::move(input->ours)})),
       PipeReader(std::make_unique<PipeReader::Impl>(PipeReader::Impl{std::move(output->ours)})),

@@ -20,7 +20,7 @@ import tempfile
 import time
 import unittest
 
-TIMEOUT = 15.0  # seconds; every wait is bounded by it
+TIMEOUT = 15.0  # seconds; every wait is bounded by it (Wine sets more)
 
 PROGRAMS = argparse.Namespace(
     vessamar=os.environ.get("VESSAMAR_BIN"),
@@ -71,7 +71,8 @@ def unable_to_start(err):
     return 'Unable to start framewright at "%s". Err=%s! Exiting...\n' % (WORKER_PATH, err)
 
 
-def wait_until(predicate, timeout=TIMEOUT, what="condition"):
+def wait_until(predicate, timeout=None, what="condition"):
+    timeout = timeout or TIMEOUT
     deadline = time.monotonic() + timeout
     while True:
         value = predicate()
@@ -182,8 +183,9 @@ class Supervisor:
         self._stdout.seek(0)
         return self._stdout.read()
 
-    def wait_output(self, text, count=1, timeout=TIMEOUT):
+    def wait_output(self, text, count=1, timeout=None):
         """Waits until `text` has appeared `count` times; gives the output."""
+        timeout = timeout or TIMEOUT
         deadline = time.monotonic() + timeout
         while self.output.count(text) < count:
             if time.monotonic() > deadline:
@@ -192,11 +194,11 @@ class Supervisor:
             self._pump(0.05)
         return self.output
 
-    def wait_exit(self, timeout=TIMEOUT):
+    def wait_exit(self, timeout=None):
         """Waits for the supervisor's exit; gives its status. Everything it
         wrote is in the pipe by then, so the output is read to the end of
         what is there (a worker left running keeps the pipe open)."""
-        status = self.proc.wait(timeout)
+        status = self.proc.wait(timeout or TIMEOUT)
         while True:
             before = len(self._stderr)
             self._pump(0.05)
@@ -241,10 +243,10 @@ def startup_line():
     return 'Server running at Name(AbstractSocket("%s"))\n' % debug_quoted(endpoint_name())
 
 
-def connect(timeout=TIMEOUT):
+def connect(timeout=None):
     """A client on the endpoint; raises ConnectionRefusedError without one."""
     client = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-    client.settimeout(timeout)
+    client.settimeout(timeout or TIMEOUT)
     try:
         client.connect("\0" + endpoint_name())
     except OSError:
@@ -283,11 +285,11 @@ def accepted_and_closed():
         return disconnected(client)
 
 
-def disconnected(client, timeout=TIMEOUT):
+def disconnected(client, timeout=None):
     """True when the supervisor has ended the connection: end of stream or a
     reset (it discards unread data); False when it is still held after
     `timeout`."""
-    client.settimeout(timeout)
+    client.settimeout(timeout or TIMEOUT)
     try:
         return client.recv(1) == b""
     except ConnectionResetError:

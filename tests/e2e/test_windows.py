@@ -1,6 +1,7 @@
 """The Windows build end to end, under Wine where the build is a cross build:
 the start-up line, the choice and start of the worker (".exe" first), exit
-codes and restarts, clients of the named pipe, and Ctrl-C.
+codes and restarts, clients of the named pipe, and Ctrl-C (which ends most
+tests).
 
 What Wine cannot show is left out: it ignores FILE_FLAG_FIRST_PIPE_INSTANCE
 (one supervisor per user), and its system message texts differ from
@@ -34,14 +35,17 @@ def startup_line():
 
 def setUpModule():
     global USER
+    e2e.TIMEOUT = 30.0  # a start under Wine is slow on a busy machine
     if not (e2e.PROGRAMS.vessamar or "").endswith(".exe"):
         raise unittest.SkipTest("Windows build only")
-    # The login name as the system (Wine) reports it. Read from a file, not a
-    # pipe: the first program of a Wine session starts Wine's services, which
-    # inherit its standard output and keep a pipe open.
+    # The login name as the system (Wine) reports it. The first program of a
+    # Wine session starts Wine's services, which inherit its standard streams
+    # and outlive it: they get a file and the null device, never a pipe of
+    # ours or of CTest, and a session of their own.
     with tempfile.TemporaryFile() as out:
         subprocess.run(windows_command(e2e.PROGRAMS.pipe_client, "user"),
-                       stdout=out, timeout=60, check=True)
+                       stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.DEVNULL,
+                       start_new_session=True, timeout=60, check=True)
         out.seek(0)
         USER = out.read().decode().strip()
 
@@ -52,8 +56,10 @@ class PipeClient:
     def __init__(self, test, command="connect"):
         self.proc = subprocess.Popen(
             windows_command(e2e.PROGRAMS.pipe_client, command, "vessamar_%s.sock" % USER),
-            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, start_new_session=True)
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+            start_new_session=True)
         self.lines = []
+        self._taken = 0
         self._partial = b""
         test.addCleanup(self._clean_up)
 
@@ -73,17 +79,30 @@ class PipeClient:
             return bool(chunk)
         return True
 
-    def wait_line(self, timeout=e2e.TIMEOUT):
-        """The client's next line, or None when there is none in `timeout`."""
-        seen = len(self.lines)
+    def wait_line(self, timeout=None):
+        """The client's next line not yet taken, or None when none comes in
+        `timeout`."""
+        timeout = timeout or e2e.TIMEOUT
         deadline = time.monotonic() + timeout
-        while len(self.lines) == seen and time.monotonic() < deadline:
+        while len(self.lines) == self._taken and time.monotonic() < deadline:
             if not self._read(max(0.0, min(0.05, deadline - time.monotonic()))):
                 break
-        return self.lines[seen] if len(self.lines) > seen else None
+        if len(self.lines) == self._taken:
+            return None
+        self._taken += 1
+        return self.lines[self._taken - 1]
 
     def wait_exit(self):
         return self.proc.wait(e2e.TIMEOUT)
+
+
+def stop_idle(sup):
+    """Ends a supervisor that runs no worker with Ctrl-C (Wine turns SIGINT
+    into CTRL_C_EVENT), which the run loop takes: exit 0 after the
+    termination line. Every test that can ends this way, which is also
+    gentler on Wine than killing the process."""
+    os.kill(sup.pid, signal.SIGINT)
+    return sup.wait_exit()
 
 
 class WindowsTest(unittest.TestCase):
@@ -120,7 +139,8 @@ class WindowsTest(unittest.TestCase):
                 if status is None:
                     sup.wait_output(e2e.STARTED)
                     sup.settle(0.2)
-                    sup.kill()
+                    self.assertEqual(stop_idle(sup), 0)
+                    output += e2e.TERMINATING
                 else:
                     self.assertEqual(sup.wait_exit(), status)
                 self.assertEqual(sup.output, output)
@@ -137,9 +157,10 @@ class WindowsTest(unittest.TestCase):
                                   "FW_FAIL_CODE": code})
                 sup.wait_output(e2e.STARTED)
                 sup.settle(0.2)
-                self.assertEqual(sup.output, startup_line() + e2e.CRASHED * crashes + e2e.STARTED)
                 self.assertEqual(e2e.read_count(os.path.join(sup.folder, "starts")), crashes + 1)
-                sup.kill()
+                self.assertEqual(stop_idle(sup), 0)
+                self.assertEqual(sup.output, startup_line() + e2e.CRASHED * crashes + e2e.STARTED
+                                 + e2e.TERMINATING)
 
     def test_removed_worker_ends_the_supervisor_at_the_restart(self):
         sup = self.start_ready({"FW_WAIT_FILE": "go", "FW_EXIT_CODE": "1"})
@@ -163,7 +184,8 @@ class WindowsTest(unittest.TestCase):
                     self.assertEqual(client.wait_line(), "disconnected")
                 self.assertEqual(client.wait_exit(), 0)
         sup.settle(0.2)
-        self.assertEqual(sup.output, startup_line() + e2e.STARTED)
+        self.assertEqual(stop_idle(sup), 0)
+        self.assertEqual(sup.output, startup_line() + e2e.STARTED + e2e.TERMINATING)
 
     def test_clients_wait_while_a_worker_runs(self):
         sup = self.start_ready({"FW_WAIT_FILE": "go"})
@@ -181,15 +203,7 @@ class WindowsTest(unittest.TestCase):
         sup.wait_output(e2e.STARTED)
         self.assertEqual(first.wait_line(), "disconnected")
         self.assertEqual(second.wait_line(), "disconnected")
-        self.assertEqual(sup.output, startup_line() + e2e.STARTED)
-
-    def test_ctrl_c(self):
-        sup = self.start()
-        sup.wait_output(e2e.STARTED)
-        sup.settle(0.2)
-        # Wine turns SIGINT into CTRL_C_EVENT; the run loop takes it.
-        os.kill(sup.pid, signal.SIGINT)
-        self.assertEqual(sup.wait_exit(), 0)
+        self.assertEqual(stop_idle(sup), 0)
         self.assertEqual(sup.output, startup_line() + e2e.STARTED + e2e.TERMINATING)
 
 

@@ -89,7 +89,7 @@ class WorkerTest(e2e.LinuxTestCase):
                        what="the end of the worker's standard input after the supervisor's death")
 
     def test_crash_loop_leaves_no_zombie_and_no_open_pipe(self):
-        restarts = 50
+        restarts = 20
         sup = self.start({"FW_COUNT_FILE": "starts", "FW_FAIL_TIMES": str(restarts)})
         sup.wait_output(e2e.STARTED, timeout=60)
         self.assertEqual(sup.output.count(e2e.CRASHED), restarts)

@@ -12,6 +12,11 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 
 import e2e_support as e2e  # noqa: E402
 
+# How much resident memory may grow over a storm and still count as flat:
+# the allocator keeps some freed pages, and a page or two of the stack and
+# of the libraries may be touched late.
+FLAT_RSS_KIB = 256
+
 
 def open_fds(pid):
     """Where each open descriptor of `pid` leads, sorted, such as
@@ -99,34 +104,44 @@ def wait_crashes(sup, count, timeout):
         sup.settle(0.1)
 
 
-def restart_storm(make_supervisor, folder, restarts, fast_worker=None, timeout=600.0):
-    """Runs a supervisor through `restarts` crashes of its worker and gives
-    (sample at the start, sample at the end, seconds of the storm).
+def restart_storm(make_supervisor, folder, restarts, fast_worker=None, warm_up=0,
+                  timeout=600.0):
+    """Runs a supervisor through `warm_up` crashes of its worker, then through
+    `restarts` more; gives (the supervisor, a sample before those restarts, a
+    sample after them, their seconds).
 
     Both samples are taken in the same state: a worker that waits for a file
     (the test worker with FW_WAIT_FILE) and the supervisor waiting for its
     exit. Once the file is there every start exits 1 at once. `fast_worker`,
-    when given, is the program started during the storm itself (the link at
-    target/debug/framewright is swapped), so that a slow test worker, say one
-    built with the sanitizers, does not set the pace."""
+    when given, is the program started during the storms themselves (the
+    link at target/debug/framewright is swapped), so that a slow test worker,
+    say one built with the sanitizers, does not set the pace. The warm-up
+    lets caches that fill once (the allocator's, a sanitizer's) settle before
+    the first sample."""
     go = os.path.join(folder, "go")
     link = os.path.join(folder, *e2e.WORKER_PATH.split("/")[1:])
     worker = os.readlink(link)
     sup = make_supervisor({"FW_WAIT_FILE": go, "FW_EXIT_CODE": "1"})
-    wait_held(sup)
-    start = Sample(sup.pid, 0)
+    held = wait_held(sup)
+    deadline = time.monotonic() + timeout
 
-    if fast_worker:
-        replace_link(link, fast_worker)
-    began = time.monotonic()
-    open(go, "w").close()
-    wait_crashes(sup, restarts, timeout)
-    seconds = time.monotonic() - began
-    if fast_worker:
-        replace_link(link, worker)
-    os.remove(go)
-    crashes = wait_held(sup)
-    end = Sample(sup.pid, crashes)
+    def storm(count):
+        if fast_worker:
+            replace_link(link, fast_worker)
+        began = time.monotonic()
+        open(go, "w").close()
+        wait_crashes(sup, held + count, deadline - time.monotonic())
+        seconds = time.monotonic() - began
+        if fast_worker:
+            replace_link(link, worker)
+        os.remove(go)
+        return wait_held(sup), seconds
+
+    if warm_up:
+        held, _ = storm(warm_up)
+    start = Sample(sup.pid, held)
+    held, seconds = storm(restarts)
+    end = Sample(sup.pid, held)
     if not sup.running():
         raise AssertionError("the supervisor ended during the storm: %r" % sup.output[-300:])
     return sup, start, end, seconds

@@ -13,6 +13,7 @@
 
 #include "console_capture.hpp"
 #include "env.hpp"
+#include "unique_name.hpp"
 #include "platform/runtime.hpp"
 #include "supervisor/manager.hpp"
 
@@ -38,14 +39,11 @@ std::string read_file(const fs::path& path) {
 class Exchange : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           fmt::format("vessamar-exchange-{}-{}", ::testing::UnitTest::GetInstance()->random_seed(),
-                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() / testing::unique_name("vessamar-exchange");
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     runtime_ = std::move(build_runtime().value());
-    const std::string base = fmt::format("vessamar-exchange-test-{}",
-                                         ::testing::UnitTest::GetInstance()->random_seed());
+    const std::string base = testing::unique_name("vessamar-exchange-test");
     auto listener = create_listener(runtime_->context(), base);
     ASSERT_TRUE(listener.ok());
     runner_.emplace(std::move(VessamarRunner::create(runtime_->context(),
@@ -56,6 +54,7 @@ class Exchange : public ::testing::Test {
   void TearDown() override {
     runtime_->stop_tasks();
     runner_.reset();
+    child_.reset();
     runtime_.reset();
     std::error_code ec;
     fs::remove_all(dir_, ec);

@@ -9,6 +9,7 @@
 #include <asio/use_awaitable.hpp>
 
 #include "console_capture.hpp"
+#include "unique_name.hpp"
 #include "platform/runtime.hpp"
 #include "supervisor/manager.hpp"
 #include "supervisor/vessamar_handler.hpp"
@@ -37,9 +38,7 @@ class RunLoop : public ::testing::Test {
  protected:
   void SetUp() override {
     runtime_ = build_runtime().value().release();
-    static int counter = 0;
-    const std::string base = fmt::format("vessamar-test-{}-{}", ::testing::UnitTest::GetInstance()
-                                                                    ->random_seed(), ++counter);
+    const std::string base = testing::unique_name("vessamar-test");
     auto listener = create_listener(runtime_->context(), base);
     ASSERT_TRUE(listener.ok());
     runner_.emplace(std::move(VessamarRunner::create(runtime_->context(),

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "supervisor/manager.hpp"
+#include "unique_name.hpp"
 
 namespace vessamar {
 namespace {
@@ -28,9 +29,7 @@ class WorkerPath : public ::testing::TestWithParam<Case> {
  protected:
   void SetUp() override {
     old_cwd_ = fs::current_path();
-    dir_ = fs::temp_directory_path() /
-           fmt::format("vessamar-path-{}-{}", ::testing::UnitTest::GetInstance()->random_seed(),
-                       GetParam().name);
+    dir_ = fs::temp_directory_path() / testing::unique_name("vessamar-path");
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "target" / "debug");
     fs::create_directories(dir_ / "target" / "release");

@@ -85,6 +85,15 @@ void set_up_sigint() {
   if (mode == "ignore") std::signal(SIGINT, SIG_IGN);
 }
 
+// Written under another name and then renamed, so that a test that waits
+// for the file never reads it half written.
+void write_whole(const std::string& path, const std::string& text) {
+  const std::string partial = path + ".partial";
+  std::ofstream(partial, std::ios::binary | std::ios::trunc) << text;
+  std::error_code ignored;
+  fs::rename(partial, path, ignored);
+}
+
 // Counts this start in FW_COUNT_FILE; gives the start's number (1 for the
 // first), or 0 when no file is named.
 long long count_start() {
@@ -93,12 +102,7 @@ long long count_start() {
   long long count = 0;
   std::ifstream(path) >> count;
   ++count;
-  // Written whole under a new name and then renamed, so that a reader never
-  // sees a half-written number.
-  const std::string partial = path + ".partial";
-  std::ofstream(partial, std::ios::trunc) << count << '\n';
-  std::error_code ignored;
-  fs::rename(partial, path, ignored);
+  write_whole(path, std::to_string(count) + "\n");
   return count;
 }
 
@@ -124,7 +128,7 @@ void write_report() {
     if (target == own_dir) continue;
     report << "fd=" << it->path().filename().string() << ' ' << target.string() << '\n';
   }
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << report.str();
+  write_whole(path, report.str());
 }
 
 long long now_ms() {
@@ -137,7 +141,7 @@ void read_to_eof() {
   while (std::fread(buffer, 1, sizeof buffer, stdin) > 0) {
   }
   const std::string path = env("FW_EOF_FILE");
-  if (!path.empty()) std::ofstream(path, std::ios::trunc) << now_ms() << '\n';
+  if (!path.empty()) write_whole(path, std::to_string(now_ms()) + "\n");
 }
 
 std::vector<unsigned char> from_hex(const std::string& hex) {

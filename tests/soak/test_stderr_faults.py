@@ -1,0 +1,75 @@
+"""A standard error that cannot be written: closed, a pipe whose reader has
+gone, a full device. The supervisor does not die of it: a restart loop runs
+its course, clients are served, and Ctrl-C ends it with exit code 0."""
+
+import os
+import signal
+import subprocess
+
+import soak_support as soak
+
+e2e = soak.e2e
+
+FAILURES = 10  # crashes before the worker exits 0
+
+
+def closed(test):
+    return ["sh", "-c", 'exec "$0" 2>&-', e2e.PROGRAMS.vessamar], subprocess.DEVNULL
+
+
+def pipe_without_reader(test):
+    # Every write fails with EPIPE, and would raise SIGPIPE if not ignored.
+    reader, writer = os.pipe()
+    os.close(reader)
+    test.addCleanup(os.close, writer)
+    return [e2e.PROGRAMS.vessamar], writer
+
+
+def full_device(test):
+    # Every write fails with ENOSPC.
+    device = open("/dev/full", "wb")
+    test.addCleanup(device.close)
+    return [e2e.PROGRAMS.vessamar], device
+
+
+class StderrFaultTest(e2e.LinuxTestCase):
+
+    def run_through(self, make_stderr):
+        folder = e2e.make_workspace(self)
+        command, stderr = make_stderr(self)
+        env = dict(os.environ, FW_FAIL_TIMES=str(FAILURES), FW_COUNT_FILE="starts")
+        proc = subprocess.Popen(command, cwd=folder, env=env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=stderr,
+                                start_new_session=True)
+        try:
+            self.check_runs_and_stops(proc, os.path.join(folder, "starts"))
+        finally:
+            self.kill_group(proc)
+
+    def check_runs_and_stops(self, proc, starts):
+        e2e.wait_until(lambda: e2e.read_count(starts) == FAILURES + 1, what="the restarts")
+        e2e.wait_until(lambda: not e2e.children_of(proc.pid), what="the last worker's exit")
+        self.assertIsNone(proc.poll(), "the supervisor died")
+        self.assertTrue(e2e.accepted_and_closed())
+
+        os.killpg(proc.pid, signal.SIGINT)
+        self.assertEqual(proc.wait(e2e.TIMEOUT), 0)
+        self.assertEqual(e2e.read_count(starts), FAILURES + 1)
+
+    @staticmethod
+    def kill_group(proc):
+        try:
+            os.killpg(proc.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        proc.wait()
+
+    def test_unwritable_standard_error(self):
+        for make_stderr in (closed, pipe_without_reader, full_device):
+            with self.subTest(make_stderr.__name__):
+                e2e.wait_endpoint_free()
+                self.run_through(make_stderr)
+
+
+if __name__ == "__main__":
+    e2e.main()
