@@ -12,6 +12,7 @@
 #include <asio/use_awaitable.hpp>
 
 #include "console_capture.hpp"
+#include "test_tasks.hpp"
 #include "env.hpp"
 #include "unique_name.hpp"
 #include "platform/runtime.hpp"
@@ -23,13 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace ev = runner_event;
 using namespace std::chrono_literals;
-
-template <class Event>
-asio::awaitable<RunnerEvent> after(std::chrono::milliseconds delay, Event event) {
-  asio::steady_timer timer(co_await asio::this_coro::executor, delay);
-  co_await timer.async_wait(asio::use_awaitable);
-  co_return RunnerEvent(std::move(event));
-}
+using testing::after;
 
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -9,6 +9,7 @@
 #include <asio/use_awaitable.hpp>
 
 #include "console_capture.hpp"
+#include "test_tasks.hpp"
 #include "unique_name.hpp"
 #include "platform/runtime.hpp"
 #include "supervisor/manager.hpp"
@@ -19,14 +20,7 @@ namespace {
 
 namespace ev = runner_event;
 using namespace std::chrono_literals;
-
-// Yields `event` after `delay`, so tests fix the order in which tasks finish.
-template <class Event>
-asio::awaitable<RunnerEvent> after(std::chrono::milliseconds delay, Event event) {
-  asio::steady_timer timer(co_await asio::this_coro::executor, delay);
-  co_await timer.async_wait(asio::use_awaitable);
-  co_return RunnerEvent(std::move(event));
-}
+using testing::after;
 
 asio::awaitable<RunnerEvent> faulting_task() {
   asio::steady_timer timer(co_await asio::this_coro::executor, 1ms);
