@@ -10,10 +10,11 @@
 #include <optional>
 #include <string>
 
-#include <asio/redirect_error.hpp>
 #include <asio/co_spawn.hpp>
 #include <asio/error.hpp>
-#include <asio/steady_timer.hpp>
+#include <asio/experimental/channel.hpp>
+#include <asio/post.hpp>
+#include <asio/redirect_error.hpp>
 #include <asio/system_error.hpp>
 #include <asio/use_awaitable.hpp>
 #include <fmt/format.h>
@@ -64,6 +65,9 @@ class TaskGroup {
     const std::uint64_t id = ++state->last_id;
     ++state->running;
     auto body = [state, task = std::move(task)]() mutable -> asio::awaitable<void> {
+      // co_spawn would run the task at once, up to its first wait; a task
+      // begins only when the queue next runs, after whatever spawned it.
+      co_await asio::post(state->executor, asio::use_awaitable);
       T value = co_await std::move(task);
       state->finish(Result<T, JoinError>(std::move(value)));
     };
@@ -85,10 +89,8 @@ class TaskGroup {
     auto state = state_;
     while (state->finished.empty()) {
       if (state->running == 0) co_return std::nullopt;
-      state->wake.expires_at(asio::steady_timer::time_point::max());
-      // The timer serves as a wake-up signal: finish() cancels it.
       asio::error_code ignored;
-      co_await state->wake.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
+      co_await state->wake.async_receive(asio::redirect_error(asio::use_awaitable, ignored));
     }
     auto next = std::move(state->finished.front());
     state->finished.pop_front();
@@ -97,14 +99,15 @@ class TaskGroup {
 
  private:
   struct State {
-    explicit State(asio::any_io_executor ex) : executor(ex), wake(ex) {}
+    explicit State(asio::any_io_executor ex) : executor(ex), wake(ex, 1) {}
     void finish(Result<T, JoinError> r) {
       --running;
       finished.push_back(std::move(r));
-      wake.cancel();
+      wake.try_send(asio::error_code(), true);
     }
     asio::any_io_executor executor;
-    asio::steady_timer wake;
+    // Holds at most one wake-up for join_next; a full channel already has one.
+    asio::experimental::channel<void(asio::error_code, bool)> wake;
     std::deque<Result<T, JoinError>> finished;
     std::size_t running = 0;
     std::uint64_t last_id = 0;

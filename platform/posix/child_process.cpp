@@ -12,6 +12,7 @@
 #include <utility>
 
 #include <asio/redirect_error.hpp>
+#include <asio/signal_set.hpp>
 #include <asio/use_awaitable.hpp>
 
 #include "platform/posix/pipe_ends.hpp"
@@ -86,11 +87,12 @@ std::uint32_t exit_code_of(const siginfo_t& info) {
 }  // namespace
 
 struct ChildProcess::Impl {
+  explicit Impl(asio::io_context& ctx) : context(ctx) {}
+  asio::io_context& context;
   pid_t pid = -1;
   // Becomes readable when the process exits; held from the spawn on, so the
   // pid cannot be mistaken for another process's.
   std::optional<asio::posix::stream_descriptor> exit_notice;
-  int exit_notice_error = 0;
   std::optional<std::uint32_t> exit_code;
   std::optional<PipeWriter> stdin_end;
   std::optional<PipeReader> stdout_end;
@@ -110,7 +112,11 @@ std::optional<PipeReader> ChildProcess::take_stdout() {
 asio::awaitable<Result<std::uint32_t, IoError>> ChildProcess::wait() {
   Impl& s = *impl_;
   if (s.exit_code) co_return *s.exit_code;
-  if (!s.exit_notice) co_return err(IoError::os(s.exit_notice_error));
+  // Without a pidfd (old kernels, seccomp, valgrind) SIGCHLD tells of the
+  // exit instead. Registered before the first check, so none is missed; a
+  // failed wait while the worker lives would start a second one beside it.
+  std::optional<asio::signal_set> child_signals;
+  if (!s.exit_notice) child_signals.emplace(s.context, SIGCHLD);
   for (;;) {
     siginfo_t info{};
     if (::waitid(P_PID, static_cast<id_t>(s.pid), &info, WEXITED | WNOHANG) != 0) {
@@ -125,8 +131,12 @@ asio::awaitable<Result<std::uint32_t, IoError>> ChildProcess::wait() {
       co_return *s.exit_code;
     }
     asio::error_code ec;
-    co_await s.exit_notice->async_wait(asio::posix::descriptor_base::wait_read,
-                                       asio::redirect_error(asio::use_awaitable, ec));
+    if (child_signals) {
+      co_await child_signals->async_wait(asio::redirect_error(asio::use_awaitable, ec));
+    } else {
+      co_await s.exit_notice->async_wait(asio::posix::descriptor_base::wait_read,
+                                         asio::redirect_error(asio::use_awaitable, ec));
+    }
     if (ec) co_return err(IoError::from_error_code(ec));
   }
 }
@@ -144,7 +154,7 @@ Result<ChildProcess, IoError> spawn_child(asio::io_context& context,
   for (int fd : {to_child.fds[1], from_child.fds[0]}) {
     if (int rc = set_nonblocking(fd)) return err(IoError::os(rc));
   }
-  auto impl = std::make_unique<ChildProcess::Impl>();
+  auto impl = std::make_unique<ChildProcess::Impl>(context);
   asio::posix::stream_descriptor writer(context), reader(context);
   asio::error_code ec;
   writer.assign(to_child.fds[1], ec);
@@ -169,17 +179,14 @@ Result<ChildProcess, IoError> spawn_child(asio::io_context& context,
   impl->pid = pid;
   impl->stdin_end.emplace(std::make_unique<PipeWriter::Impl>(PipeWriter::Impl{std::move(writer)}));
   impl->stdout_end.emplace(std::make_unique<PipeReader::Impl>(PipeReader::Impl{std::move(reader)}));
-  // A pidfd that cannot be had is reported by wait(); the worker runs anyway.
+  // Without a pidfd, wait() falls back on SIGCHLD.
   const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-  if (pidfd < 0) {
-    impl->exit_notice_error = errno;
-  } else {
+  if (pidfd >= 0) {
     impl->exit_notice.emplace(context);
     impl->exit_notice->assign(pidfd, ec);
     if (ec) {
       ::close(pidfd);
       impl->exit_notice.reset();
-      impl->exit_notice_error = ec.value();
     }
   }
   return ChildProcess(std::move(impl));

@@ -58,6 +58,23 @@ TEST_F(RunLoop, EmptyGroupEndsWithSuccessAndPrintsNothing) {
   EXPECT_EQ(console.text(), "");
 }
 
+TEST_F(RunLoop, ASpawnedTaskBeginsOnlyWhenTheQueueNextRuns) {
+  bool began = false;
+  auto task = [&]() -> asio::awaitable<RunnerEvent> {
+    began = true;
+    co_return ev::Terminate{};
+  };
+  // Spawned from inside a running task, as the handlings spawn: a start task
+  // spawned before the loop ends must not have started a worker yet.
+  auto spawn_and_look = [&]() -> asio::awaitable<bool> {
+    runner_->tasks.spawn(task());
+    co_return began;
+  };
+  EXPECT_FALSE(runtime_->block_on(spawn_and_look()));
+  EXPECT_TRUE(run_loop().ok());
+  EXPECT_TRUE(began);
+}
+
 TEST_F(RunLoop, TerminateEndsTheLoopAndLaterEventsAreNeverHandled) {
   testing::ConsoleCapture console;
   runner_->tasks.spawn(after(1ms, ev::TerminateNotice{}));
