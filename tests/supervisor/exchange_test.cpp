@@ -57,11 +57,13 @@ class Exchange : public ::testing::Test {
 
   // Starts the worker answering requests and makes its pipes the transport,
   // as the worker handling does, but without waiting for its exit.
-  void start_answering_worker(const std::string& mode, const std::string& reply_hex) {
+  void start_answering_worker(const std::string& mode, const std::string& reply_hex,
+                              int reply_delay_ms = 0) {
     testing::ScopedEnv env({{"FW_STDIN", "requests"},
                             {"FW_RECORD_FILE", (dir_ / "requests").string()},
                             {"FW_REPLY_MODE", mode},
-                            {"FW_REPLY_HEX", reply_hex}});
+                            {"FW_REPLY_HEX", reply_hex},
+                            {"FW_REPLY_DELAY_MS", std::to_string(reply_delay_ms)}});
     auto child = platform::spawn_child(runtime_->context(), FRAMEWRIGHT_PATH);
     ASSERT_TRUE(child.ok());
     child_.emplace(std::move(child).value());
@@ -141,6 +143,18 @@ INSTANTIATE_TEST_SUITE_P(
                   "Error sending request. Err=IO(Custom { kind: InvalidData, error: \"packet "
                   "length 67108865 exceeds the limit of 67108864 bytes\" })\n"}),
     [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(Exchange, EventsThatFinishDuringAnExchangeAreHandledAfterItsLine) {
+  start_answering_worker("packet", "", 300);
+  testing::ConsoleCapture console;
+  runner_->tasks.spawn(after(1ms, ev::ForwardRequest{}));
+  runner_->tasks.spawn(after(50ms, ev::TerminateNotice{}));
+  runner_->tasks.spawn(after(100ms, ev::Terminate{}));
+  EXPECT_TRUE(runtime_->block_on(runner_->event_loop()).ok());
+  EXPECT_EQ(console.text(),
+            "Received response: ResponseEnvelope { result: None }\n"
+            "\nTerminating...\n\nTerminating...\n");
+}
 
 TEST_F(Exchange, AnExitedWorkerGivesAnIoErrorAndKeepsTheTransport) {
   // The real handling: the worker exits 0, its pipes stay the transport.

@@ -38,6 +38,7 @@
 //                        included, so the test chooses a bogus length;
 //              "huge"    a length of 64 MiB + 1 and no payload, then close
 //                        standard output.
+//              FW_REPLY_DELAY_MS: wait this long before each answer.
 //
 // End
 //   FW_WAIT_FILE     wait until this file exists (checked every 10 ms).
@@ -196,6 +197,7 @@ void serve_requests() {
   const std::string mode = env("FW_REPLY_MODE", "packet");
   const std::vector<unsigned char> reply = from_hex(env("FW_REPLY_HEX"));
   const long long limit = env_number("FW_EXIT_AFTER_REQUESTS").value_or(-1);
+  const long long reply_delay = env_number("FW_REPLY_DELAY_MS").value_or(0);
   bool output_open = true;
   for (long long served = 0; limit < 0 || served < limit; ++served) {
     std::vector<unsigned char> length(8);
@@ -211,6 +213,7 @@ void serve_requests() {
       out.write(reinterpret_cast<const char*>(payload.data()),
                 static_cast<std::streamsize>(payload.size()));
     }
+    std::this_thread::sleep_for(std::chrono::milliseconds(reply_delay));
     if (output_open) output_open = answer(mode, reply);
   }
 }
