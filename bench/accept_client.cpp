@@ -4,7 +4,6 @@
 //   accept_client <name> <seconds>
 
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,16 +13,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "abstract_address.hpp"
+
 int main(int argc, char** argv) {
-  if (argc != 3 || std::strlen(argv[1]) + 1 > sizeof(sockaddr_un::sun_path)) {
+  AbstractAddress address;
+  if (argc != 3 || !address.set(argv[1])) {
     std::fprintf(stderr, "usage: %s <abstract socket name> <seconds>\n", argv[0]);
     return 2;
   }
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  const std::size_t name_length = std::strlen(argv[1]);
-  std::memcpy(address.sun_path + 1, argv[1], name_length);
-  const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name_length);
   const std::chrono::duration<double> window(std::atof(argv[2]));
 
   using clock = std::chrono::steady_clock;
@@ -32,7 +29,7 @@ int main(int argc, char** argv) {
   auto now = start;
   while (now - start < window) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+    if (fd < 0 || ::connect(fd, address.get(), address.length) != 0) {
       std::perror("connect");
       return 1;
     }

@@ -5,7 +5,6 @@
 //   bare_accept_loop <name>
 
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,19 +12,17 @@
 #include <cstdio>
 #include <cstring>
 
+#include "abstract_address.hpp"
+
 int main(int argc, char** argv) {
-  if (argc != 2 || std::strlen(argv[1]) + 1 > sizeof(sockaddr_un::sun_path)) {
+  AbstractAddress address;
+  if (argc != 2 || !address.set(argv[1])) {
     std::fprintf(stderr, "usage: %s <abstract socket name>\n", argv[0]);
     return 2;
   }
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  const std::size_t name_length = std::strlen(argv[1]);
-  std::memcpy(address.sun_path + 1, argv[1], name_length);
-  const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name_length);
 
   const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (listener < 0 || ::bind(listener, reinterpret_cast<const sockaddr*>(&address), length) != 0 ||
+  if (listener < 0 || ::bind(listener, address.get(), address.length) != 0 ||
       ::listen(listener, 4) != 0) {
     std::perror("listen");
     return 1;

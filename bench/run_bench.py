@@ -11,7 +11,6 @@ import argparse
 import json
 import os
 import platform
-import signal
 import statistics
 import subprocess
 import sys
@@ -69,7 +68,7 @@ def supervisor_restarts(args):
                                     env=dict(os.environ, FW_EXIT_CODE="1"),
                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                     stderr=stderr, start_new_session=True)
-        scope.addCleanup(kill_group, proc)
+        scope.addCleanup(e2e.kill_group, proc)
 
         def crashes():
             with open(log) as f:
@@ -79,14 +78,6 @@ def supervisor_restarts(args):
         before, began = crashes(), time.monotonic()
         time.sleep(args.window)
         return (crashes() - before) / (time.monotonic() - began)
-
-
-def kill_group(proc):
-    try:
-        os.killpg(proc.pid, signal.SIGKILL)
-    except ProcessLookupError:
-        pass
-    proc.wait()
 
 
 def bare_restarts(args):

@@ -71,6 +71,16 @@ def unable_to_start(err):
     return 'Unable to start framewright at "%s". Err=%s! Exiting...\n' % (WORKER_PATH, err)
 
 
+def kill_group(proc):
+    """Kills a process started in a session of its own, with everything in
+    its group, and waits for its end."""
+    try:
+        os.killpg(proc.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    proc.wait(TIMEOUT)
+
+
 def wait_until(predicate, timeout=None, what="condition"):
     timeout = timeout or TIMEOUT
     deadline = time.monotonic() + timeout
@@ -145,11 +155,7 @@ class Supervisor:
 
     def _clean_up(self):
         try:
-            os.killpg(self.pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-        try:
-            self.proc.wait(TIMEOUT)
+            kill_group(self.proc)
         except subprocess.TimeoutExpired:
             pass
         self.proc.stderr.close()
@@ -207,11 +213,7 @@ class Supervisor:
 
     def kill(self):
         """Kills the supervisor and its workers, and waits for its end."""
-        try:
-            os.killpg(self.pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-        self.proc.wait(TIMEOUT)
+        kill_group(self.proc)
 
     def running(self):
         return self.proc.poll() is None

@@ -44,7 +44,7 @@ class StderrFaultTest(e2e.LinuxTestCase):
         try:
             self.check_runs_and_stops(proc, os.path.join(folder, "starts"))
         finally:
-            self.kill_group(proc)
+            e2e.kill_group(proc)
 
     def check_runs_and_stops(self, proc, starts):
         e2e.wait_until(lambda: e2e.read_count(starts) == FAILURES + 1, what="the restarts")
@@ -55,14 +55,6 @@ class StderrFaultTest(e2e.LinuxTestCase):
         os.killpg(proc.pid, signal.SIGINT)
         self.assertEqual(proc.wait(e2e.TIMEOUT), 0)
         self.assertEqual(e2e.read_count(starts), FAILURES + 1)
-
-    @staticmethod
-    def kill_group(proc):
-        try:
-            os.killpg(proc.pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-        proc.wait()
 
     def test_unwritable_standard_error(self):
         for make_stderr in (closed, pipe_without_reader, full_device):
