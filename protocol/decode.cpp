@@ -13,7 +13,7 @@
 #include <fmt/format.h>
 
 #include "protocol/response.hpp"
-#include "protocol/utf8_check.hpp"
+#include "text/utf8.hpp"
 
 namespace vessamar::protocol {
 namespace {
@@ -350,7 +350,7 @@ class Decoder {
   bool read_string(std::string& field) {
     std::size_t length;
     if (!read_length(length)) return false;
-    if (!is_valid_utf8(p_, length)) {
+    if (!text::is_valid_utf8(p_, length)) {
       return fail("invalid string value: data is not UTF-8 encoded");
     }
     field.assign(reinterpret_cast<const char*>(p_), length);

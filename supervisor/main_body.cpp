@@ -2,7 +2,6 @@
 
 #include <exception>
 #include <optional>
-#include <source_location>
 
 #include "platform/console.hpp"
 #include "platform/fault.hpp"

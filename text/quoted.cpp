@@ -1,4 +1,5 @@
 #include "text/quoted.hpp"
+#include "text/utf8.hpp"
 
 #include <algorithm>
 #include <array>
@@ -26,48 +27,6 @@ constexpr PlainTable make_plain_table(QuoteStyle style) {
 
 constexpr PlainTable plain_in_string = make_plain_table(QuoteStyle::string);
 constexpr PlainTable plain_in_name = make_plain_table(QuoteStyle::name);
-
-struct Decoded {
-  char32_t cp;
-  std::size_t length;  // 0: the first byte does not start a valid sequence
-};
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-// Our own decoder because a bad sequence must be reported byte by byte
-// rather than replaced, and the caller resumes at the next byte.
-Decoded decode_utf8(const unsigned char* p, const unsigned char* end) {
-  const unsigned char lead = *p;
-  std::size_t length = 0;
-  char32_t cp = 0;
-  // Allowed range of the second byte; the rest are always 80..BF.
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    cp = lead & 0x1Fu;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    cp = lead & 0x0Fu;
-    if (lead == 0xE0) low = 0xA0;   // overlong
-    if (lead == 0xED) high = 0x9F;  // surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    cp = lead & 0x07u;
-    if (lead == 0xF0) low = 0x90;   // overlong
-    if (lead == 0xF4) high = 0x8F;  // above U+10FFFF
-  } else {
-    return {0, 0};
-  }
-  if (static_cast<std::size_t>(end - p) < length) return {0, 0};
-  for (std::size_t i = 1; i < length; ++i) {
-    const unsigned char b = p[i];
-    if (b < low || b > high) return {0, 0};
-    cp = (cp << 6) | (b & 0x3Fu);
-    low = 0x80;
-    high = 0xBF;
-  }
-  return {cp, length};
-}
 
 fmt::appender write_run(fmt::appender out, const unsigned char* first,
                         const unsigned char* last) {
@@ -165,7 +124,7 @@ fmt::appender write_escaped(fmt::appender out, std::string_view utf8,
       run = ++p;
       continue;
     }
-    const Decoded d = decode_utf8(p, end);
+    const Utf8Sequence d = decode_utf8(p, end);
     if (d.length == 0) {
       out = write_run(out, run, p);
       out = write_hex_escape(out, 'x', b);
