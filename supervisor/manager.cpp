@@ -120,6 +120,10 @@ asio::awaitable<Result<void, RunnerError>> VessamarRunner::event_loop() {
 
 asio::awaitable<RunnerEvent> start_task(asio::io_context& context,
                                         std::filesystem::path framewright_path) {
+  // The Ctrl-C task finished when the Ctrl-C arrived, even if it has not
+  // resumed yet, so its Terminate is due before this task's event: a worker
+  // started now would never get that Ctrl-C and would keep the loop waiting.
+  if (platform::CtrlC::arrived()) co_return runner_event::Terminate{};
   auto child = platform::spawn_child(context, framewright_path);
   if (child) co_return runner_event::FramewrightStarted{std::move(child).value()};
   print_line("Unable to start framewright at {}. Err={}! Exiting...\n",

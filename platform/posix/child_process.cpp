@@ -16,6 +16,8 @@
 #include <asio/use_awaitable.hpp>
 
 #include "platform/posix/pipe_ends.hpp"
+#include "platform/posix/reaper.hpp"
+#include "platform/posix/sigint.hpp"
 
 namespace vessamar::platform {
 
@@ -50,8 +52,9 @@ struct SpawnSetup {
 };
 
 // The worker's descriptors: the two pipe ends on 0 and 1, our 2 as it is,
-// nothing above. Signals it starts with: SIGPIPE and SIGINT at their defaults
-// (we ignore or catch them), none blocked.
+// nothing above. Signals it starts with: SIGPIPE at its default (we ignore
+// it), SIGINT at its default unless we were started with it ignored, in which
+// case the worker ignores it too; none blocked.
 int prepare(SpawnSetup& setup, int child_stdin, int child_stdout) {
   if (int rc = posix_spawn_file_actions_init(&setup.actions)) return rc;
   setup.actions_ready = true;
@@ -64,7 +67,7 @@ int prepare(SpawnSetup& setup, int child_stdin, int child_stdout) {
   sigset_t defaults;
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGPIPE);
-  sigaddset(&defaults, SIGINT);
+  if (!posix::sigint_ignored()) sigaddset(&defaults, SIGINT);
   sigset_t none;
   sigemptyset(&none);
   if (int rc = posix_spawnattr_setsigdefault(&setup.attributes, &defaults)) return rc;
@@ -88,6 +91,12 @@ std::uint32_t exit_code_of(const siginfo_t& info) {
 
 struct ChildProcess::Impl {
   explicit Impl(asio::io_context& ctx) : context(ctx) {}
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+  // The worker is left running; its exit is nobody's to take any more.
+  ~Impl() {
+    if (pid > 0) posix::release_child(pid);
+  }
   asio::io_context& context;
   pid_t pid = -1;
   // Becomes readable when the process exits; held from the spawn on, so the
@@ -97,6 +106,20 @@ struct ChildProcess::Impl {
   std::optional<PipeWriter> stdin_end;
   std::optional<PipeReader> stdout_end;
 };
+
+namespace {
+
+// The wait failed, so the worker may run on beside its replacement: it is
+// reaped when it ends, and this object names it no more.
+void abandon(ChildProcess::Impl& s) {
+  if (s.pid <= 0) return;
+  posix::release_child(s.pid);
+  posix::adopt_child(s.context, s.pid);
+  s.exit_notice.reset();
+  s.pid = -1;
+}
+
+}  // namespace
 
 ChildProcess::ChildProcess(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 ChildProcess::ChildProcess(ChildProcess&&) noexcept = default;
@@ -112,19 +135,30 @@ std::optional<PipeReader> ChildProcess::take_stdout() {
 asio::awaitable<Result<std::uint32_t, IoError>> ChildProcess::wait() {
   Impl& s = *impl_;
   if (s.exit_code) co_return *s.exit_code;
+  if (s.pid <= 0) co_return err(IoError::from_kind(ErrorKind::InvalidInput));
   // Without a pidfd (old kernels, seccomp, valgrind) SIGCHLD tells of the
   // exit instead. Registered before the first check, so none is missed; a
   // failed wait while the worker lives would start a second one beside it.
   std::optional<asio::signal_set> child_signals;
-  if (!s.exit_notice) child_signals.emplace(s.context, SIGCHLD);
+  if (!s.exit_notice) {
+    try {
+      child_signals.emplace(s.context, SIGCHLD);
+    } catch (const std::system_error& e) {
+      abandon(s);
+      co_return err(IoError::from_error_code(e.code()));
+    }
+  }
   for (;;) {
     siginfo_t info{};
     if (::waitid(P_PID, static_cast<id_t>(s.pid), &info, WEXITED | WNOHANG) != 0) {
       if (errno == EINTR) continue;
-      co_return err(IoError::last_os_error());
+      auto failure = IoError::last_os_error();
+      abandon(s);
+      co_return err(std::move(failure));
     }
     if (info.si_pid == s.pid) {
       // Reaped: the pid is no longer ours to name.
+      posix::release_child(s.pid);
       s.exit_code = exit_code_of(info);
       s.exit_notice.reset();
       s.pid = -1;
@@ -137,7 +171,10 @@ asio::awaitable<Result<std::uint32_t, IoError>> ChildProcess::wait() {
       co_await s.exit_notice->async_wait(asio::posix::descriptor_base::wait_read,
                                          asio::redirect_error(asio::use_awaitable, ec));
     }
-    if (ec) co_return err(IoError::from_error_code(ec));
+    if (ec) {
+      abandon(s);
+      co_return err(IoError::from_error_code(ec));
+    }
   }
 }
 
@@ -177,6 +214,7 @@ Result<ChildProcess, IoError> spawn_child(asio::io_context& context,
   ::close(from_child.release(1));
 
   impl->pid = pid;
+  posix::claim_child(pid);
   impl->stdin_end.emplace(std::make_unique<PipeWriter::Impl>(PipeWriter::Impl{std::move(writer)}));
   impl->stdout_end.emplace(std::make_unique<PipeReader::Impl>(PipeReader::Impl{std::move(reader)}));
   // Without a pidfd, wait() falls back on SIGCHLD.

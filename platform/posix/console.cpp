@@ -1,3 +1,4 @@
+#include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -10,6 +11,17 @@ namespace vessamar::platform {
 
 namespace {
 std::atomic<bool> stderr_missing{false};
+
+// Waits until standard error takes more; false when it never will.
+bool wait_writable() {
+  pollfd stderr_poll{STDERR_FILENO, POLLOUT, 0};
+  for (;;) {
+    const int ready = ::poll(&stderr_poll, 1, -1);
+    if (ready > 0) return (stderr_poll.revents & (POLLERR | POLLNVAL)) == 0;
+    if (ready < 0 && errno != EINTR) return false;
+  }
+}
+
 }  // namespace
 
 void posix::mark_stderr_missing() { stderr_missing.store(true, std::memory_order_relaxed); }
@@ -19,9 +31,15 @@ void write_stderr(std::string_view bytes) {
   // A pipe may take a long line in parts; the line is still one message.
   while (!bytes.empty()) {
     const ssize_t n = ::write(STDERR_FILENO, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+      continue;
+    }
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
+    // The worker shares our standard error and may have made it
+    // non-blocking: a full pipe is waited out, not a reason to drop the line.
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && wait_writable()) continue;
+    return;
   }
 }
 

@@ -1,8 +1,7 @@
-// Ctrl-C on Linux: SIGINT caught once. The handler only writes a byte to a
-// pipe that the event loop watches. SA_RESETHAND has the kernel restore the
-// default disposition as the first SIGINT is delivered, so a second Ctrl-C
-// ends the process at once; asio::signal_set cannot ask for that, hence our
-// own handler.
+// Ctrl-C on Linux: SIGINT caught by a handler that records the arrival and
+// writes a byte to a pipe that the event loop watches. The handler stays in
+// place until the registration is released, after its wait has resumed: a
+// second Ctrl-C before that counts as handled, one after it ends the process.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -16,6 +15,7 @@
 #include <asio/use_awaitable.hpp>
 
 #include "platform/ctrl_c.hpp"
+#include "platform/posix/sigint.hpp"
 
 namespace vessamar::platform {
 
@@ -23,40 +23,63 @@ namespace {
 
 // The write end of the live registration's pipe, or -1.
 std::atomic<int> notify_fd{-1};
+std::atomic<bool> ctrl_c_arrived{false};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "touched by a signal handler");
 
 extern "C" void on_sigint(int) {
   const int saved = errno;
   const int fd = notify_fd.load();
   if (fd >= 0) {
+    ctrl_c_arrived.store(true);
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = ::write(fd, &byte, 1);
   }
   errno = saved;
 }
 
-bool sigint_is_ours() {
+extern "C" void exit_on_sigint(int) { ::_exit(128 + SIGINT); }
+
+using SigHandler = void (*)(int);
+
+SigHandler current_sigint() {
   struct sigaction current {};
-  return ::sigaction(SIGINT, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
-         current.sa_handler == &on_sigint;
+  if (::sigaction(SIGINT, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO)) {
+    return nullptr;
+  }
+  return current.sa_handler;
 }
 
 }  // namespace
 
+void posix::default_sigint() {
+  if (::getpid() != 1) {
+    ::signal(SIGINT, SIG_DFL);
+    return;
+  }
+  struct sigaction action {};
+  action.sa_handler = &exit_on_sigint;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGINT, &action, nullptr);
+}
+
+bool posix::sigint_ignored() { return current_sigint() == SIG_IGN; }
+
 struct CtrlC::Impl {
-  Impl(asio::io_context& context, int read_fd, int write_fd)
-      : notice(context, read_fd), write_end(write_fd) {}
+  Impl(asio::io_context& context, int read_fd, int write_fd, bool ignored)
+      : notice(context, read_fd), write_end(write_fd), sigint_ignored(ignored) {}
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
   ~Impl() {
     // Default first, then stop the handler writing, then close the pipe.
-    if (sigint_is_ours()) ::signal(SIGINT, SIG_DFL);
+    if (current_sigint() == &on_sigint) posix::default_sigint();
     int expected = write_end;
     notify_fd.compare_exchange_strong(expected, -1);
     ::close(write_end);
   }
   asio::posix::stream_descriptor notice;
   int write_end;
-  bool taken = false;
+  bool sigint_ignored;
 };
 
 Result<CtrlC, IoError> CtrlC::listen(asio::io_context& context) {
@@ -67,21 +90,26 @@ Result<CtrlC, IoError> CtrlC::listen(asio::io_context& context) {
   if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return err(IoError::last_os_error());
   std::unique_ptr<Impl> impl;
   try {
-    impl = std::make_unique<Impl>(context, fds[0], fds[1]);
+    impl = std::make_unique<Impl>(context, fds[0], fds[1], posix::sigint_ignored());
   } catch (const std::system_error& e) {
     ::close(fds[0]);
     ::close(fds[1]);
     return err(IoError::from_error_code(e.code()));
   }
+  ctrl_c_arrived.store(false);
   notify_fd.store(fds[1]);
+  // An ignored Ctrl-C reaches nobody, as on a console that ignores it.
+  if (impl->sigint_ignored) return CtrlC(std::move(impl));
 
   struct sigaction action {};
   action.sa_handler = &on_sigint;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESETHAND | SA_RESTART;
+  action.sa_flags = SA_RESTART;
   if (::sigaction(SIGINT, &action, nullptr) != 0) return err(IoError::last_os_error());
   return CtrlC(std::move(impl));
 }
+
+bool CtrlC::arrived() { return ctrl_c_arrived.load(); }
 
 CtrlC::CtrlC(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 CtrlC::CtrlC(CtrlC&&) noexcept = default;
@@ -90,13 +118,19 @@ CtrlC::~CtrlC() = default;
 
 asio::awaitable<void> CtrlC::wait() {
   Impl& s = *impl_;
-  // SA_RESETHAND allows one delivery: after it, none can come any more.
-  if (s.taken) co_return;
-  // A failed wait counts as the end of deliveries, like a Ctrl-C.
-  asio::error_code ignored;
-  co_await s.notice.async_wait(asio::posix::descriptor_base::wait_read,
-                               asio::redirect_error(asio::use_awaitable, ignored));
-  s.taken = true;
+  // One byte per Ctrl-C; one wait takes one.
+  for (;;) {
+    char byte = 0;
+    const ssize_t n = ::read(s.notice.native_handle(), &byte, 1);
+    if (n == 1) co_return;
+    if (n < 0 && errno == EINTR) continue;
+    // Anything but "nothing yet" means no more can be delivered.
+    if (n == 0 || errno != EAGAIN) co_return;
+    asio::error_code ec;
+    co_await s.notice.async_wait(asio::posix::descriptor_base::wait_read,
+                                 asio::redirect_error(asio::use_awaitable, ec));
+    if (ec) co_return;
+  }
 }
 
 }  // namespace vessamar::platform

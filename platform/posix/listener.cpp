@@ -21,8 +21,11 @@ namespace vessamar::platform {
 
 namespace {
 
-// Clients wait in the kernel's queue until an accept takes them.
-constexpr int backlog = 4;
+// One client waits in the kernel's queue until an accept takes it, as one
+// waits on the spare instance of a named pipe: with the one accepted and not
+// yet handled, two are held. The kernel queues one more than the backlog; a
+// further client's connect waits (or fails with EAGAIN when non-blocking).
+constexpr int backlog = 0;
 
 }  // namespace
 

@@ -13,6 +13,8 @@
 #include <asio/detail/reactor.hpp>
 #include <asio/system_error.hpp>
 
+#include "platform/posix/reaper.hpp"
+#include "platform/posix/sigint.hpp"
 #include "platform/posix/std_fds.hpp"
 
 namespace vessamar {
@@ -51,10 +53,19 @@ Result<std::unique_ptr<Runtime>, IoError> build_runtime() {
   // An inherited "ignore" would let the kernel reap workers unasked, and
   // their exit codes would be lost.
   ::signal(SIGCHLD, SIG_DFL);
+  // An inherited mask would hold back Ctrl-C and the exits of children.
+  sigset_t held;
+  sigemptyset(&held);
+  sigaddset(&held, SIGINT);
+  sigaddset(&held, SIGCHLD);
+  ::sigprocmask(SIG_UNBLOCK, &held, nullptr);
+  // Process 1 ignores a default-handled SIGINT; Ctrl-C must still end it.
+  if (::getpid() == 1 && !platform::posix::sigint_ignored()) platform::posix::default_sigint();
 
   try {
     auto runtime = std::make_unique<Runtime>();
     asio::use_service<asio::detail::reactor>(runtime->context());
+    if (::getpid() == 1) platform::posix::reap_orphans(runtime->context());
     return runtime;
   } catch (const asio::system_error& e) {
     return err(IoError::from_error_code(e.code()));

@@ -35,6 +35,8 @@ struct Registry {
   std::vector<Slot*> slots;  // a slot leaves the list before it is destroyed
 };
 
+std::atomic<bool> ctrl_c_arrived{false};
+
 // Never destroyed: the handler stays installed until the process ends.
 Registry& registry() {
   static Registry* const instance = new Registry;
@@ -47,6 +49,9 @@ BOOL WINAPI win32::console_ctrl_handler(DWORD event) {
   if (event != CTRL_C_EVENT) return FALSE;
   Registry& r = registry();
   const std::lock_guard lock(r.mutex);
+  // Recorded before the wake-up is posted: the event loop may look at it
+  // before the wake-up's turn comes in the completion port.
+  if (!r.slots.empty()) ctrl_c_arrived.store(true);
   for (Slot* slot : r.slots) {
     slot->pending.fetch_add(1);
     asio::post(slot->executor, [weak = slot->weak_from_this()] {
@@ -83,8 +88,11 @@ Result<CtrlC, IoError> CtrlC::listen(asio::io_context& context) {
       r.installed = true;
     }
   }
+  ctrl_c_arrived.store(false);
   return CtrlC(std::make_unique<Impl>(std::make_shared<Slot>(context)));
 }
+
+bool CtrlC::arrived() { return ctrl_c_arrived.load(); }
 
 CtrlC::CtrlC(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 CtrlC::CtrlC(CtrlC&&) noexcept = default;

@@ -14,6 +14,7 @@ import select
 import shutil
 import signal
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
@@ -136,7 +137,7 @@ class Supervisor:
     `env` is added to the test's own environment (the worker inherits it).
     The process group is killed when the test ends, whatever happened."""
 
-    def __init__(self, test, folder, env=None, args=(), command=None):
+    def __init__(self, test, folder, env=None, args=(), command=None, preexec=None):
         self.folder = folder
         self._stderr = b""
         full_env = dict(os.environ)
@@ -146,7 +147,7 @@ class Supervisor:
         self.proc = subprocess.Popen(
             list(command) + list(args), cwd=folder, env=full_env,
             stdin=subprocess.DEVNULL, stdout=self._stdout, stderr=subprocess.PIPE,
-            start_new_session=True)
+            start_new_session=True, preexec_fn=preexec)
         self.pid = self.proc.pid
         self._fd = self.proc.stderr.fileno()
         os.set_blocking(self._fd, False)
@@ -246,9 +247,28 @@ def startup_line():
 
 
 def connect(timeout=None):
-    """A client on the endpoint; raises ConnectionRefusedError without one."""
+    """A client on the endpoint; raises ConnectionRefusedError without one.
+    Like a blocking client it waits for room in the endpoint's queue, for at
+    most `timeout` (the kernel bounds that wait by SO_SNDTIMEO)."""
+    timeout = timeout or TIMEOUT
     client = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-    client.settimeout(timeout or TIMEOUT)
+    seconds = int(timeout)
+    client.setsockopt(socket.SOL_SOCKET, socket.SO_SNDTIMEO,
+                      struct.pack("ll", seconds, int((timeout - seconds) * 1e6)))
+    try:
+        client.connect("\0" + endpoint_name())
+    except OSError:
+        client.close()
+        raise
+    client.settimeout(timeout)
+    return client
+
+
+def connect_nonblocking():
+    """A client that does not wait for room in the endpoint's queue: raises
+    BlockingIOError when there is none."""
+    client = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    client.setblocking(False)
     try:
         client.connect("\0" + endpoint_name())
     except OSError:
@@ -259,8 +279,10 @@ def connect(timeout=None):
 
 def endpoint_open():
     try:
-        connect().close()
+        connect_nonblocking().close()
         return True
+    except BlockingIOError:
+        return True  # there, with no room in its queue
     except ConnectionRefusedError:
         return False
 
@@ -329,16 +351,20 @@ class LinuxTestCase(unittest.TestCase):
             self.skipTest("Linux build only")
         wait_endpoint_free()
 
-    def start(self, env=None, worker="link", args=(), folder=None):
+    def start(self, env=None, worker="link", args=(), folder=None, command=None, preexec=None):
         """A supervisor in a new folder (or `folder`), once the endpoint is
-        free."""
+        free. `command` runs it through another program, `preexec` in the
+        child before it starts."""
         wait_endpoint_free()
-        return Supervisor(self, folder or make_workspace(self, worker), env, args)
+        if command:
+            command = list(command) + [PROGRAMS.vessamar]
+        return Supervisor(self, folder or make_workspace(self, worker), env, args,
+                          command=command, preexec=preexec)
 
-    def start_ready(self, env=None, worker="link"):
+    def start_ready(self, env=None, worker="link", command=None, preexec=None):
         """A supervisor whose first worker has started (FW_COUNT_FILE)."""
         env = dict(env or {}, FW_COUNT_FILE="starts")
-        sup = self.start(env, worker)
+        sup = self.start(env, worker, command=command, preexec=preexec)
         wait_until(lambda: read_count(os.path.join(sup.folder, "starts")) >= 1,
                    what="the worker's start")
         return sup

@@ -33,12 +33,17 @@ class ClientsTest(e2e.LinuxTestCase):
         self.assertEqual(sup.output, e2e.startup_line() + e2e.STARTED)
 
     def test_clients_wait_while_a_worker_runs(self):
+        """One accepted and one waiting in the queue are held, as a named
+        pipe holds one accepted and one on its spare instance; a third
+        finds no room (a non-blocking connect fails at once)."""
         sup = self.start_ready({"FW_WAIT_FILE": "go"})
-        first, second = e2e.connect(), e2e.connect()
+        first = e2e.connect()
         self.addCleanup(first.close)
+        sup.settle(0.2)  # taken by the waiting accept, out of the queue
+        second = e2e.connect()
         self.addCleanup(second.close)
-        # Connected and closed before any accept could take it.
-        e2e.connect().close()
+        with self.assertRaises(BlockingIOError):
+            e2e.connect_nonblocking().close()
         self.assertFalse(e2e.disconnected(first, timeout=0.3), "accepted client closed too early")
         self.assertFalse(e2e.disconnected(second, timeout=0.3), "waiting client closed too early")
 
@@ -46,6 +51,22 @@ class ClientsTest(e2e.LinuxTestCase):
         sup.wait_output(e2e.STARTED)
         self.assertTrue(e2e.disconnected(first))
         self.assertTrue(e2e.disconnected(second))
+        self.assertTrue(e2e.accepted_and_closed(), "the supervisor accepts again")
+        sup.settle()
+        self.assertEqual(sup.output, e2e.startup_line() + e2e.STARTED)
+
+    def test_client_gone_before_its_accept_is_closed_like_any_other(self):
+        sup = self.start_ready({"FW_WAIT_FILE": "go"})
+        first = e2e.connect()
+        self.addCleanup(first.close)
+        sup.settle(0.1)
+        # Connected and closed while it waited for an accept.
+        e2e.connect().close()
+        self.assertFalse(e2e.disconnected(first, timeout=0.3))
+
+        open(os.path.join(sup.folder, "go"), "w").close()
+        sup.wait_output(e2e.STARTED)
+        self.assertTrue(e2e.disconnected(first))
         self.assertTrue(e2e.accepted_and_closed(), "the supervisor accepts again")
         sup.settle()
         self.assertEqual(sup.output, e2e.startup_line() + e2e.STARTED)

@@ -1,6 +1,7 @@
 """Ctrl-C on Linux: SIGINT to the supervisor's process group, as a terminal
 sends it, so the worker receives it too."""
 
+import os
 import signal
 
 import e2e_support as e2e
@@ -32,6 +33,55 @@ class CtrlCTest(e2e.LinuxTestCase):
         sup.ctrl_c()
         self.assertEqual(sup.wait_exit(), -signal.SIGINT)
         self.assertEqual(sup.output, e2e.startup_line())
+
+    def test_ctrl_c_that_kills_the_worker_is_never_lost_to_a_restart(self):
+        """The worker dies of the Ctrl-C (most programs do): the crash line,
+        then the end, and no new worker; never a restart that missed it."""
+        for run in range(RACE_RUNS):
+            with self.subTest(run=run):
+                check_ctrl_c_kills_worker_and_ends(self)
+
+    def test_dispositions_found_at_start(self):
+        def ignore_sigint():
+            signal.signal(signal.SIGINT, signal.SIG_IGN)
+
+        def block_sigint():
+            signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGINT})
+
+        # Ignored (a background job of a non-interactive shell): the
+        # supervisor and its worker both go on. Blocked: unblocked at start.
+        cases = [("ignored", ignore_sigint, True), ("blocked", block_sigint, False)]
+        for name, preexec, goes_on in cases:
+            with self.subTest(name):
+                sup = self.start_ready({"FW_WAIT_FILE": "never"}, preexec=preexec)
+                sup.settle(0.1)
+                sup.ctrl_c()
+                if goes_on:
+                    sup.settle()
+                    self.assertTrue(sup.running())
+                    self.assertEqual(len(e2e.children_of(sup.pid)), 1, "the worker goes on")
+                    self.assertEqual(sup.output, e2e.startup_line())
+                    sup.kill()
+                else:
+                    self.assertEqual(sup.wait_exit(), 0)
+                    self.assertEqual(sup.output,
+                                     e2e.startup_line() + e2e.CRASHED + e2e.TERMINATING)
+
+
+# Runs of the Ctrl-C race here; the soak test runs many more under load.
+RACE_RUNS = 20
+
+
+def check_ctrl_c_kills_worker_and_ends(test):
+    sup = test.start_ready({"FW_WAIT_FILE": "never"})
+    try:
+        sup.ctrl_c()
+        test.assertEqual(sup.wait_exit(), 0, sup.output)
+        test.assertEqual(sup.output, e2e.startup_line() + e2e.CRASHED + e2e.TERMINATING)
+        test.assertEqual(e2e.read_count(os.path.join(sup.folder, "starts")), 1,
+                         "a worker was restarted")
+    finally:
+        sup.kill()  # one that failed must not hold the endpoint for the next run
 
 
 if __name__ == "__main__":

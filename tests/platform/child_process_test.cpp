@@ -1,11 +1,14 @@
 // Starting workers, their pipes, their exit, and what they inherit.
 
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +18,7 @@
 #include <string>
 
 #include "platform/child_process.hpp"
+#include "platform/posix/reaper.hpp"
 #include "posix_support.hpp"
 
 namespace vessamar::platform {
@@ -166,30 +170,44 @@ TEST_F(ChildTest, WriteToAnExitedWorkerIsBrokenPipe) {
 }
 
 TEST_F(ChildTest, WorkerStartsWithDefaultSignalsAndNoneBlocked) {
-  // What a supervisor may have on entry: Ctrl-C ignored, a signal blocked.
-  struct sigaction old_int {};
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  ::sigaction(SIGINT, &ignore, &old_int);
-  sigset_t block, old_mask;
-  sigemptyset(&block);
-  sigaddset(&block, SIGUSR1);
-  ::sigprocmask(SIG_BLOCK, &block, &old_mask);
-
-  ChildProcess child = spawn(script("signals", "exec grep -E '^Sig(Blk|Ign)' /proc/self/status"));
-  ::sigprocmask(SIG_SETMASK, &old_mask, nullptr);
-  ::sigaction(SIGINT, &old_int, nullptr);
-
-  auto out = child.take_stdout();
-  std::istringstream lines(read_all(*out));
-  EXPECT_EQ(exit_code(child), 0u);
-  std::string key, hex;
-  std::map<std::string, unsigned long long> masks;
-  while (lines >> key >> hex) masks[key] = std::stoull(hex, nullptr, 16);
-  ASSERT_EQ(masks.size(), 2u);
-  EXPECT_EQ(masks["SigBlk:"], 0u);
   const unsigned long long bit_int = 1ull << (SIGINT - 1), bit_pipe = 1ull << (SIGPIPE - 1);
-  EXPECT_EQ(masks["SigIgn:"] & (bit_int | bit_pipe), 0u);
+  struct Case {
+    const char* name;
+    void (*sigint)(int);
+    unsigned long long ignored;  // of SIGINT and SIGPIPE, in the worker
+  };
+  // Caught or default, Ctrl-C reaches the worker; ignored at our start (a
+  // background job), the worker ignores it too, as on Windows.
+  const Case cases[] = {
+      {"SIGINT default", SIG_DFL, 0},
+      {"SIGINT ignored", SIG_IGN, bit_int},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    struct sigaction old_int {};
+    struct sigaction set {};
+    set.sa_handler = c.sigint;
+    ::sigaction(SIGINT, &set, &old_int);
+    // Blocked on entry, yet the worker starts with nothing blocked.
+    sigset_t block, old_mask;
+    sigemptyset(&block);
+    sigaddset(&block, SIGUSR1);
+    ::sigprocmask(SIG_BLOCK, &block, &old_mask);
+
+    ChildProcess child = spawn(script("signals", "exec grep -E '^Sig(Blk|Ign)' /proc/self/status"));
+    ::sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+    ::sigaction(SIGINT, &old_int, nullptr);
+
+    auto out = child.take_stdout();
+    std::istringstream lines(read_all(*out));
+    EXPECT_EQ(exit_code(child), 0u);
+    std::string key, hex;
+    std::map<std::string, unsigned long long> masks;
+    while (lines >> key >> hex) masks[key] = std::stoull(hex, nullptr, 16);
+    ASSERT_EQ(masks.size(), 2u);
+    EXPECT_EQ(masks["SigBlk:"], 0u);
+    EXPECT_EQ(masks["SigIgn:"] & (bit_int | bit_pipe), c.ignored);
+  }
 }
 
 TEST_F(ChildTest, DestroyingTheProcessObjectLeavesTheWorkerRunning) {
@@ -203,6 +221,46 @@ TEST_F(ChildTest, DestroyingTheProcessObjectLeavesTheWorkerRunning) {
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// Reaping what nobody waits for: an adopted child (a worker whose wait
+// failed) and, as process 1, any child nobody claims (an orphan); a claimed
+// worker's exit is always left for its ChildProcess.
+TEST_F(ChildTest, ReaperTakesAdoptedAndUnclaimedChildrenButNeverAClaimedOne) {
+  const auto start = [](const char* command) {
+    pid_t pid = -1;
+    char sh[] = "/bin/sh", c[] = "-c";
+    std::string text = command;
+    char* argv[] = {sh, c, text.data(), nullptr};
+    EXPECT_EQ(::posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ), 0);
+    return pid;
+  };
+  const auto is_child = [](pid_t pid) {
+    const auto kids = test::children();
+    return std::find(kids.begin(), kids.end(), pid) != kids.end();
+  };
+  const auto run_until_gone = [&](pid_t pid) {
+    for (int i = 0; i < 500 && is_child(pid); ++i) {
+      context().restart();
+      context().run_for(std::chrono::milliseconds(10));
+    }
+    return !is_child(pid);
+  };
+
+  const pid_t claimed = start("exit 0");
+  posix::claim_child(claimed);
+  const pid_t adopted = start("sleep 0.1");
+  posix::adopt_child(context(), adopted);
+  EXPECT_TRUE(run_until_gone(adopted)) << "the adopted child is left a zombie";
+
+  posix::reap_orphans(context());
+  const pid_t orphan = start("sleep 0.1");
+  EXPECT_TRUE(run_until_gone(orphan)) << "the unclaimed child is left a zombie";
+
+  ASSERT_TRUE(is_child(claimed)) << "the claimed child's exit was taken";
+  posix::release_child(claimed);
+  int status = 0;
+  EXPECT_EQ(::waitpid(claimed, &status, 0), claimed);
 }
 
 }  // namespace

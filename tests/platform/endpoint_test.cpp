@@ -106,11 +106,14 @@ TEST_F(ListenerTest, OverlappingAcceptsEachGetTheirOwnClient) {
   // Both accepts wait before any client arrives.
   context().poll();
   EXPECT_FALSE(results[0] || results[1]);
+  // One client waits in the kernel's queue at a time, so the second
+  // connects once the first has been taken.
   const int a = test::connect_abstract(name_);
-  const int b = test::connect_abstract(name_);
   ASSERT_GE(a, 0);
-  ASSERT_GE(b, 0);
   context().restart();
+  while (!results[0] && !results[1]) context().run_one();
+  const int b = test::connect_abstract(name_);
+  ASSERT_GE(b, 0);
   context().run();
   for (auto& slot : results) {
     ASSERT_TRUE(slot && slot->ok());

@@ -3,24 +3,13 @@ supervisor disconnects each, keeps no descriptor of theirs, prints nothing,
 and still accepts afterwards."""
 
 import socket
-import struct
 
 import soak_support as soak
 
 e2e = soak.e2e
 
 CLIENTS = 1000
-AT_ONCE = 20  # more than the listen backlog, so some connects wait for room
-
-
-def connect():
-    """A blocking connect, bounded: with the backlog full it waits until the
-    supervisor has taken a client."""
-    client = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-    bound = struct.pack("ll", int(e2e.TIMEOUT), 0)
-    client.setsockopt(socket.SOL_SOCKET, socket.SO_SNDTIMEO, bound)
-    client.connect("\0" + e2e.endpoint_name())
-    return client
+AT_ONCE = 20  # more than the endpoint queues, so some connects wait for room
 
 
 # How each client behaves once connected; True: it waits to be disconnected.
@@ -64,7 +53,7 @@ class ClientFloodTest(e2e.LinuxTestCase):
         for first in range(0, CLIENTS, AT_ONCE):
             waiting = []
             for n in range(first, first + AT_ONCE):
-                client = connect()
+                client = e2e.connect()
                 self.addCleanup(client.close)
                 if BEHAVIOURS[n % len(BEHAVIOURS)](client):
                     waiting.append((n, client))

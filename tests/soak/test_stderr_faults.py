@@ -1,8 +1,12 @@
 """A standard error that cannot be written: closed, a pipe whose reader has
 gone, a full device. The supervisor does not die of it: a restart loop runs
-its course, clients are served, and Ctrl-C ends it with exit code 0."""
+its course, clients are served, and Ctrl-C ends it with exit code 0. And one
+that only cannot be written yet: a full pipe that a worker has made
+non-blocking loses no line."""
 
+import fcntl
 import os
+import time
 import signal
 import subprocess
 
@@ -61,6 +65,20 @@ class StderrFaultTest(e2e.LinuxTestCase):
             with self.subTest(make_stderr.__name__):
                 e2e.wait_endpoint_free()
                 self.run_through(make_stderr)
+
+    def test_full_nonblocking_pipe_loses_no_line(self):
+        # The worker makes the shared standard error non-blocking; a small
+        # pipe that nobody reads for a while fills up many times over.
+        crashes = 300
+        sup = self.start({"FW_STDERR_NONBLOCK": "1", "FW_FAIL_TIMES": str(crashes),
+                          "FW_COUNT_FILE": "starts"})
+        fcntl.fcntl(sup.proc.stderr.fileno(), fcntl.F_SETPIPE_SZ, 4096)
+        e2e.wait_until(lambda: e2e.read_count(os.path.join(sup.folder, "starts")) > 50,
+                       what="restarts against the full pipe")
+        time.sleep(0.5)
+        sup.wait_output(e2e.STARTED)
+        self.assertEqual(sup.output,
+                         e2e.startup_line() + e2e.CRASHED * crashes + e2e.STARTED)
 
 
 if __name__ == "__main__":

@@ -4,3 +4,7 @@
 // at a 0x1A byte. One source file per platform, chosen by the build.
 
 void use_binary_stdio();
+
+// Makes standard error non-blocking where the platform has such a mode
+// (POSIX); elsewhere it does nothing.
+void make_stderr_nonblocking();

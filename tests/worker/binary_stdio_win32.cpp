@@ -11,3 +11,6 @@ void use_binary_stdio() {
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
 }
+
+// Windows' standard handles have no non-blocking mode.
+void make_stderr_nonblocking() {}

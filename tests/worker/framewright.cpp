@@ -7,6 +7,10 @@
 // Start-up
 //   FW_ON_SIGINT     "exit0": exit with code 0 on SIGINT (Ctrl-C);
 //                    "ignore": ignore SIGINT. Otherwise SIGINT is left as is.
+//   FW_RUN           a command run through the shell (std::system) first;
+//                    "sleep 1 &" leaves an orphan behind, for example.
+//   FW_STDERR_NONBLOCK "1": make standard error non-blocking, as event-loop
+//                    run times do (POSIX; the supervisor shares the stream).
 //   FW_COUNT_FILE    a file holding the number of starts so far; each start
 //                    adds one. Written after FW_ON_SIGINT has taken effect,
 //                    so a test may take it as "the worker is ready".
@@ -230,6 +234,10 @@ void wait_for_file() {
 int main() {
   set_up_sigint();
   use_binary_stdio();
+  if (const std::string command = env("FW_RUN"); !command.empty()) {
+    [[maybe_unused]] const int status = std::system(command.c_str());
+  }
+  if (env("FW_STDERR_NONBLOCK") == "1") make_stderr_nonblocking();
   const long long start = count_start();
   write_report();
 
