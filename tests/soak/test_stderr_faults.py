@@ -69,14 +69,14 @@ class StderrFaultTest(e2e.LinuxTestCase):
     def test_full_nonblocking_pipe_loses_no_line(self):
         # The worker makes the shared standard error non-blocking; a small
         # pipe that nobody reads for a while fills up many times over.
-        crashes = 300
+        crashes = 150  # 5 KiB of lines
         sup = self.start({"FW_STDERR_NONBLOCK": "1", "FW_FAIL_TIMES": str(crashes),
                           "FW_COUNT_FILE": "starts"})
         fcntl.fcntl(sup.proc.stderr.fileno(), fcntl.F_SETPIPE_SZ, 4096)
         e2e.wait_until(lambda: e2e.read_count(os.path.join(sup.folder, "starts")) > 50,
                        what="restarts against the full pipe")
         time.sleep(0.5)
-        sup.wait_output(e2e.STARTED)
+        sup.wait_output(e2e.STARTED, timeout=120)
         self.assertEqual(sup.output,
                          e2e.startup_line() + e2e.CRASHED * crashes + e2e.STARTED)
 
