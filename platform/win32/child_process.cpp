@@ -1,19 +1,19 @@
 // Starting the worker with CreateProcessW and waiting for its exit.
 
-#include <asio/redirect_error.hpp>
-#include <asio/use_awaitable.hpp>
-#include <asio/windows/object_handle.hpp>
-#include <asio/windows/stream_handle.hpp>
-
 #include <windows.h>
 
-#include <atomic>
+#include <memory>
 
-#include <fmt/xchar.h>
+#include <asio/experimental/channel.hpp>
+#include <asio/post.hpp>
+#include <asio/redirect_error.hpp>
+#include <asio/use_awaitable.hpp>
 
 #include "platform/child_process.hpp"
+#include "platform/win32/overlapped_handle.hpp"
 #include "platform/win32/pipe_stream.hpp"
 #include "platform/win32/unique_handle.hpp"
+#include "platform/win32/worker_pipe_name.hpp"
 
 namespace vessamar::platform {
 
@@ -22,25 +22,23 @@ using win32::UniqueHandle;
 namespace {
 
 // One pipe to or from the worker: the supervisor's end overlapped and
-// registered with the io_context, the worker's end inheritable and plain.
+// associated with the io_context, the worker's end inheritable and plain.
 struct WorkerPipe {
-  asio::windows::stream_handle ours;
+  win32::OverlappedHandle ours;
   UniqueHandle theirs;
 };
 
 enum class Direction { to_worker, from_worker };
 
 Result<WorkerPipe, IoError> make_worker_pipe(asio::io_context& context, Direction direction) {
-  static std::atomic<unsigned long> counter{0};
   const bool to_worker = direction == Direction::to_worker;
-  const std::wstring name = fmt::format(L"\\\\.\\pipe\\vessamar-worker-{}-{}-{}",
-                                        GetCurrentProcessId(), ++counter,
-                                        to_worker ? L"in" : L"out");
+  auto name = win32::worker_pipe_name(to_worker ? L"in" : L"out");
+  if (!name) return err(std::move(name).error());
   constexpr DWORD buffer_size = 64 * 1024;
 
   SECURITY_ATTRIBUTES private_end{sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
   UniqueHandle server(CreateNamedPipeW(
-      name.c_str(),
+      name->c_str(),
       (to_worker ? PIPE_ACCESS_OUTBOUND : PIPE_ACCESS_INBOUND) | FILE_FLAG_OVERLAPPED |
           FILE_FLAG_FIRST_PIPE_INSTANCE,
       PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1,
@@ -48,17 +46,58 @@ Result<WorkerPipe, IoError> make_worker_pipe(asio::io_context& context, Directio
   if (server.get() == INVALID_HANDLE_VALUE) return err(IoError::last_os_error());
 
   SECURITY_ATTRIBUTES inherited_end{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  UniqueHandle client(CreateFileW(name.c_str(), to_worker ? GENERIC_READ : GENERIC_WRITE, 0,
+  UniqueHandle client(CreateFileW(name->c_str(), to_worker ? GENERIC_READ : GENERIC_WRITE, 0,
                                   &inherited_end, OPEN_EXISTING, 0, nullptr));
   if (client.get() == INVALID_HANDLE_VALUE) return err(IoError::last_os_error());
 
-  asio::windows::stream_handle ours(context);
-  asio::error_code ec;
-  ours.assign(server.get(), ec);
-  if (ec) return err(IoError::from_error_code(ec));
-  server.release();
-  return WorkerPipe{std::move(ours), std::move(client)};
+  auto ours = win32::OverlappedHandle::adopt(context, server.release());
+  if (!ours) return err(std::move(ours).error());
+  return WorkerPipe{std::move(ours).value(), std::move(client)};
 }
+
+// One registration for the end of the worker's process with the system's
+// wait thread, which runs the callback. The callback only posts the wake-up
+// to the event loop; the posted handler holds the channel it wakes, so a
+// wake-up that comes after the waiter has gone touches nothing freed. The
+// registration itself goes with this object: UnregisterWaitEx waits for a
+// callback that is running, so the callback never reads a freed object.
+class ExitNotice {
+ public:
+  explicit ExitNotice(asio::io_context& context) : wake_(std::make_shared<Wake>(context, 1)) {}
+  ExitNotice(const ExitNotice&) = delete;
+  ExitNotice& operator=(const ExitNotice&) = delete;
+  // Never runs on the wait thread, so blocking for the callback is safe.
+  ~ExitNotice() {
+    if (registration_ != nullptr) UnregisterWaitEx(registration_, INVALID_HANDLE_VALUE);
+  }
+
+  // The process handle must stay open while registered.
+  bool watch(HANDLE process) {
+    if (RegisterWaitForSingleObject(&registration_, process, &ExitNotice::on_exit, this,
+                                    INFINITE, WT_EXECUTEINWAITTHREAD | WT_EXECUTEONLYONCE)) {
+      return true;
+    }
+    registration_ = nullptr;
+    return false;
+  }
+
+  asio::awaitable<void> woken() {
+    asio::error_code ignored;
+    co_await wake_->async_receive(asio::redirect_error(asio::use_awaitable, ignored));
+  }
+
+ private:
+  // One slot: a wake-up that is there already is enough.
+  using Wake = asio::experimental::channel<void(asio::error_code, bool)>;
+
+  static void CALLBACK on_exit(void* self, BOOLEAN /*timed_out*/) {
+    const std::shared_ptr<Wake>& wake = static_cast<ExitNotice*>(self)->wake_;
+    asio::post(wake->get_executor(), [wake] { wake->try_send(asio::error_code(), true); });
+  }
+
+  std::shared_ptr<Wake> wake_;
+  HANDLE registration_ = nullptr;
+};
 
 bool ends_with_exe(std::wstring_view path) {
   if (path.size() < 4) return false;
@@ -95,7 +134,8 @@ Result<UniqueHandle, IoError> inheritable_stderr() {
 
 }  // namespace
 
-// Holds plain handles only, so that it may outlive the io_context.
+// May outlive the io_context: its handles are closed by their own objects.
+// A wait in progress must end, or its coroutine be destroyed, before it goes.
 struct ChildProcess::Impl {
   asio::io_context* context;
   UniqueHandle process;
@@ -131,17 +171,11 @@ asio::awaitable<Result<std::uint32_t, IoError>> ChildProcess::wait() {
       co_return code;
     }
     if (state != WAIT_TIMEOUT) co_return err(IoError::last_os_error());
-    // A one-time wait registered with the thread pool wakes us at the exit.
-    // It gets its own handle, which it closes when done.
-    HANDLE watched = nullptr;
-    const HANDLE self = GetCurrentProcess();
-    if (!DuplicateHandle(self, process, self, &watched, SYNCHRONIZE, FALSE, 0)) {
-      co_return err(IoError::last_os_error());
-    }
-    asio::windows::object_handle exit(*impl.context, watched);
-    asio::error_code ec;
-    co_await exit.async_wait(asio::redirect_error(asio::use_awaitable, ec));
-    if (ec) co_return err(IoError::from_error_code(ec));
+    // Still running: sleep until the system reports the end, then look
+    // again. The registration ends with this pass of the loop.
+    ExitNotice notice(*impl.context);
+    if (!notice.watch(process)) co_return err(IoError::last_os_error());
+    co_await notice.woken();
   }
 }
 
@@ -176,8 +210,8 @@ Result<ChildProcess, IoError> spawn_child(asio::io_context& context,
       &context,
       UniqueHandle(info.hProcess),
       UniqueHandle(info.hThread),
-      PipeWriter(std::make_unique<PipeWriter::Impl>(PipeWriter::Impl{std::move(input->ours)})),
-      PipeReader(std::make_unique<PipeReader::Impl>(PipeReader::Impl{std::move(output->ours)})),
+      PipeWriter(std::make_unique<PipeWriter::Impl>(std::move(input->ours))),
+      PipeReader(std::make_unique<PipeReader::Impl>(std::move(output->ours))),
       std::nullopt,
   });
   return ChildProcess(std::move(impl));

@@ -2,26 +2,21 @@
 // the io_context, that the next client connects to. An accept waits for a
 // client on the spare instance, then puts a fresh instance in its place.
 
-#include <asio/async_result.hpp>
-#include <asio/error.hpp>
-#include <asio/redirect_error.hpp>
-#include <asio/use_awaitable.hpp>
-#include <asio/windows/overlapped_ptr.hpp>
-#include <asio/windows/stream_handle.hpp>
-
 #include <windows.h>
 
 #include "platform/listener.hpp"
 #include "platform/win32/async_lock.hpp"
+#include "platform/win32/overlapped_handle.hpp"
 #include "platform/win32/pipe_path.hpp"
 
 namespace vessamar::platform {
 
+using win32::OverlappedHandle;
+
 namespace {
 
-Result<asio::windows::stream_handle, IoError> create_instance(const asio::any_io_executor& executor,
-                                                              const std::wstring& path,
-                                                              bool first) {
+Result<OverlappedHandle, IoError> create_instance(asio::io_context& context,
+                                                  const std::wstring& path, bool first) {
   SECURITY_ATTRIBUTES security{};
   security.nLength = sizeof security;
   security.lpSecurityDescriptor = nullptr;
@@ -35,15 +30,7 @@ Result<asio::windows::stream_handle, IoError> create_instance(const asio::any_io
       PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
       PIPE_UNLIMITED_INSTANCES, 512, 512, 0, &security);
   if (pipe == INVALID_HANDLE_VALUE) return err(IoError::last_os_error());
-
-  asio::windows::stream_handle instance(executor);
-  asio::error_code ec;
-  instance.assign(pipe, ec);
-  if (ec) {
-    CloseHandle(pipe);
-    return err(IoError::from_error_code(ec));
-  }
-  return instance;
+  return OverlappedHandle::adopt(context, pipe);
 }
 
 bool counts_as_connected(const asio::error_code& ec) {
@@ -54,44 +41,19 @@ bool counts_as_connected(const asio::error_code& ec) {
   return ec.value() == ERROR_PIPE_CONNECTED || ec.value() == ERROR_NO_DATA;
 }
 
-// Overlapped ConnectNamedPipe; completes with the system's code for it.
-template <class Token>
-auto async_connect(asio::windows::stream_handle& pipe, Token&& token) {
-  return asio::async_initiate<Token, void(asio::error_code)>(
-      [](auto handler, asio::windows::stream_handle* instance) {
-        asio::windows::overlapped_ptr overlapped(
-            instance->get_executor(),
-            [handler = std::move(handler)](asio::error_code ec, std::size_t) mutable {
-              std::move(handler)(ec);
-            });
-        const BOOL done = ConnectNamedPipe(instance->native_handle(), overlapped.get());
-        const DWORD error = GetLastError();
-        if (done || error == ERROR_IO_PENDING) {
-          // The completion port reports the outcome.
-          overlapped.release();
-        } else {
-          overlapped.complete(
-              asio::error_code(static_cast<int>(error), asio::error::get_system_category()), 0);
-        }
-      },
-      token, &pipe);
-}
-
 }  // namespace
 
 struct Connection::Impl {
-  explicit Impl(asio::windows::stream_handle p) : pipe(std::move(p)) {}
+  explicit Impl(OverlappedHandle p) : pipe(std::move(p)) {}
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
   ~Impl() {
-    if (!pipe.is_open()) return;
     // Forces the client's end closed; whatever it sent is dropped unread.
-    DisconnectNamedPipe(pipe.native_handle());
-    asio::error_code ignored;
-    pipe.cancel(ignored);
-    pipe.close(ignored);
+    // A failure changes nothing: the instance is closed all the same.
+    DisconnectNamedPipe(pipe.get());
+    pipe.close();
   }
-  asio::windows::stream_handle pipe;
+  OverlappedHandle pipe;
 };
 
 Connection::Connection(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -100,20 +62,21 @@ Connection& Connection::operator=(Connection&&) noexcept = default;
 Connection::~Connection() = default;
 
 struct Listener::Impl {
-  Impl(std::wstring p, asio::windows::stream_handle first)
-      : path(std::move(p)), spare(std::move(first)), lock(spare.get_executor()) {}
+  Impl(asio::io_context& c, std::wstring p, OverlappedHandle first)
+      : context(c), path(std::move(p)), spare(std::move(first)), lock(c.get_executor()) {}
+  asio::io_context& context;
   std::wstring path;
-  asio::windows::stream_handle spare;
+  OverlappedHandle spare;
   win32::AsyncLock lock;
 };
 
 Result<std::unique_ptr<Listener>, IoError> Listener::create(asio::io_context& context,
                                                            const EndpointName& name) {
   std::wstring path = win32::pipe_path(name.endpoint_name());
-  auto first = create_instance(context.get_executor(), path, true);
+  auto first = create_instance(context, path, true);
   if (!first) return err(std::move(first).error());
   return std::make_unique<Listener>(
-      std::make_unique<Impl>(std::move(path), std::move(first).value()));
+      std::make_unique<Impl>(context, std::move(path), std::move(first).value()));
 }
 
 Listener::Listener(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -125,17 +88,17 @@ asio::awaitable<Result<Connection, IoError>> Listener::accept() {
   // spare instance one after the other.
   const auto guard = co_await impl.lock.lock();
 
-  asio::error_code ec;
-  co_await async_connect(impl.spare, asio::redirect_error(asio::use_awaitable, ec));
-  if (!counts_as_connected(ec)) co_return err(IoError::from_error_code(ec));
+  const auto connect = co_await impl.spare.run([](HANDLE pipe, OVERLAPPED* overlapped) {
+    return ConnectNamedPipe(pipe, overlapped);
+  });
+  if (!counts_as_connected(connect.error)) co_return err(IoError::from_error_code(connect.error));
 
   // The next instance exists before the connected one is handed out. If it
   // cannot be made, the client stays on the spare instance and the next
   // accept finds it connected.
-  auto next = create_instance(impl.spare.get_executor(), impl.path, false);
+  auto next = create_instance(impl.context, impl.path, false);
   if (!next) co_return err(std::move(next).error());
-  asio::windows::stream_handle connected = std::move(impl.spare);
-  impl.spare = std::move(next).value();
+  OverlappedHandle connected = std::exchange(impl.spare, std::move(next).value());
   co_return Connection(std::make_unique<Connection::Impl>(std::move(connected)));
 }
 

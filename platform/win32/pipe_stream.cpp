@@ -1,9 +1,6 @@
-#include <asio/buffer.hpp>
-#include <asio/error.hpp>
-#include <asio/redirect_error.hpp>
-#include <asio/use_awaitable.hpp>
-
 #include <windows.h>
+
+#include <algorithm>
 
 #include "platform/win32/pipe_stream.hpp"
 
@@ -13,9 +10,13 @@ namespace {
 
 // The worker closing its end of the pipe is the end of the stream.
 bool is_end_of_stream(const asio::error_code& ec) {
-  if (ec == asio::error::eof) return true;
   return ec.category() == asio::error::get_system_category() &&
          (ec.value() == ERROR_BROKEN_PIPE || ec.value() == ERROR_HANDLE_EOF);
+}
+
+// One call moves at most this much; the caller asks again for the rest.
+DWORD chunk_size(std::size_t size) {
+  return static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
 }
 
 }  // namespace
@@ -27,11 +28,12 @@ PipeWriter::~PipeWriter() = default;
 
 asio::awaitable<Result<std::size_t, IoError>> PipeWriter::write_some(
     std::span<const std::byte> bytes) {
-  asio::error_code ec;
-  const std::size_t written = co_await impl_->pipe.async_write_some(
-      asio::buffer(bytes.data(), bytes.size()), asio::redirect_error(asio::use_awaitable, ec));
-  if (ec) co_return err(IoError::from_error_code(ec));
-  co_return written;
+  if (bytes.empty()) co_return std::size_t{0};
+  const auto done = co_await impl_->pipe.run([bytes](HANDLE pipe, OVERLAPPED* overlapped) {
+    return WriteFile(pipe, bytes.data(), chunk_size(bytes.size()), nullptr, overlapped);
+  });
+  if (done.error) co_return err(IoError::from_error_code(done.error));
+  co_return done.bytes;
 }
 
 asio::awaitable<Result<void, IoError>> PipeWriter::flush() { co_return Result<void, IoError>(); }
@@ -42,12 +44,13 @@ PipeReader& PipeReader::operator=(PipeReader&&) noexcept = default;
 PipeReader::~PipeReader() = default;
 
 asio::awaitable<Result<std::size_t, IoError>> PipeReader::read_some(std::span<std::byte> buffer) {
-  asio::error_code ec;
-  const std::size_t read = co_await impl_->pipe.async_read_some(
-      asio::buffer(buffer.data(), buffer.size()), asio::redirect_error(asio::use_awaitable, ec));
-  if (is_end_of_stream(ec)) co_return std::size_t{0};
-  if (ec) co_return err(IoError::from_error_code(ec));
-  co_return read;
+  if (buffer.empty()) co_return std::size_t{0};
+  const auto done = co_await impl_->pipe.run([buffer](HANDLE pipe, OVERLAPPED* overlapped) {
+    return ReadFile(pipe, buffer.data(), chunk_size(buffer.size()), nullptr, overlapped);
+  });
+  if (is_end_of_stream(done.error)) co_return std::size_t{0};
+  if (done.error) co_return err(IoError::from_error_code(done.error));
+  co_return done.bytes;
 }
 
 }  // namespace vessamar::platform

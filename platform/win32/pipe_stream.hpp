@@ -1,19 +1,18 @@
 #pragma once
-// The supervisor's ends of the worker's pipes: overlapped pipe handles
-// registered with the io_context.
-
-#include <asio/windows/stream_handle.hpp>
+// The supervisor's ends of the worker's pipes: overlapped pipe handles whose
+// completions come through the io_context's completion port.
 
 #include "platform/child_process.hpp"
+#include "platform/win32/overlapped_handle.hpp"
 
 namespace vessamar::platform {
 
 struct PipeWriter::Impl {
-  asio::windows::stream_handle pipe;
+  win32::OverlappedHandle pipe;
 };
 
 struct PipeReader::Impl {
-  asio::windows::stream_handle pipe;
+  win32::OverlappedHandle pipe;
 };
 
 }  // namespace vessamar::platform

@@ -6,8 +6,10 @@
 //   pipe_client touch NAME      opens \\.\pipe\NAME and closes it at once
 //
 // Each step prints one line at once, so a test can follow along:
-//   "connected", then "disconnected" (exit 0) when the server ends it, or
-//   "data" (exit 7) if the server ever sends a byte, or "read error N" (6);
+//   "connected", then "disconnected" (exit 0) when the server disconnects it
+//   (DisconnectNamedPipe), "closed" (exit 8) when the server closes its end
+//   without that, "data" (exit 7) if the server ever sends a byte, or
+//   "read error N" (6);
 //   when the pipe cannot be opened: "busy" (3) for ERROR_PIPE_BUSY,
 //   "absent" (4) when no such pipe exists, "open error N" (5) otherwise.
 
@@ -75,9 +77,8 @@ int open_pipe(const char* name, bool hold) {
   const DWORD error = GetLastError();
   CloseHandle(pipe);
   if (ok && read > 0) return report("data", 7);
-  if (ok || error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED) {
-    return report("disconnected", 0);
-  }
+  if (ok || error == ERROR_PIPE_NOT_CONNECTED) return report("disconnected", 0);
+  if (error == ERROR_BROKEN_PIPE) return report("closed", 8);
   return report("read error " + std::to_string(error), 6);
 }
 

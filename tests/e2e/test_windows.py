@@ -206,6 +206,28 @@ class WindowsTest(unittest.TestCase):
         self.assertEqual(stop_idle(sup), 0)
         self.assertEqual(sup.output, startup_line() + e2e.STARTED + e2e.TERMINATING)
 
+    def test_ctrl_c_leaves_an_unhandled_client_disconnected(self):
+        """Ctrl-C while a worker runs, then a client is accepted and a second
+        one takes the spare instance; the worker's exit comes last. The loop
+        ends on the Ctrl-C without handling the accepted client, and the
+        runner then disconnects that client before it closes the connection
+        (the client sees the disconnect, not merely a closed end), and closes
+        the spare instance, whose client sees its end closed."""
+        sup = self.start_ready({"FW_WAIT_FILE": "go"})
+        os.kill(sup.pid, signal.SIGINT)
+        sup.settle(0.3)
+        accepted = PipeClient(self)
+        self.assertEqual(accepted.wait_line(), "connected")
+        spare = PipeClient(self)
+        self.assertEqual(spare.wait_line(), "connected")
+        self.assertIsNone(accepted.wait_line(0.3), "accepted client ended too early")
+
+        open(os.path.join(sup.folder, "go"), "w").close()
+        self.assertEqual(sup.wait_exit(), 0)
+        self.assertEqual(accepted.wait_line(), "disconnected")
+        self.assertEqual(spare.wait_line(), "closed")
+        self.assertEqual(sup.output, startup_line() + e2e.STARTED + e2e.TERMINATING)
+
 
 if __name__ == "__main__":
     e2e.main()

@@ -154,6 +154,25 @@ TEST_F(ChildProcessTest, PipesCarryBytesAndEndWithTheWorker) {
   EXPECT_EQ(after->value(), 0u);
 }
 
+// A wait destroyed mid-way at shutdown takes its registration with it: the
+// worker's later exit wakes nobody, and the worker's pipes stay open until
+// their owners close them.
+TEST_F(ChildProcessTest, WaitDestroyedAtShutdownLeavesNothingBehind) {
+  set_mode(L"echo");
+  auto child = spawn_child(io(), TEST_CHILD);
+  ASSERT_TRUE(child.ok());
+  auto in = child->take_stdin();
+  std::optional<Result<std::uint32_t, IoError>> code;
+  test::start(io(), child->wait(), code);
+  test::run_until(io(), [] { return false; }, std::chrono::milliseconds(100));
+  ASSERT_FALSE(code.has_value()) << "the echo child ended on its own";
+
+  runtime_.stop_tasks();
+  in.reset();  // the end of the worker's input: it exits now
+  Sleep(300);
+  EXPECT_FALSE(code.has_value());
+}
+
 TEST_F(ChildProcessTest, WriteToAnExitedWorkerFails) {
   set_mode(L"exit:0");
   auto child = spawn_child(io(), TEST_CHILD);

@@ -139,6 +139,39 @@ TEST_F(ListenerTest, SecondListenerForTheSameNameIsRefused) {
   EXPECT_EQ(second.error().kind(), ErrorKind::PermissionDenied);
 }
 
+// Stopping the tasks destroys a waiting accept without resuming it, and
+// closes nothing: the endpoint and the accepted connection stay with their
+// owners, which release them afterwards in their own order.
+TEST_F(ListenerTest, StoppingTheTasksLeavesEveryPipeToItsOwner) {
+  const HANDLE held = connect_client();
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  auto connection = accept_now();
+  ASSERT_TRUE(connection.ok());
+  Accepted waiting;
+  start(io(), listener_->accept(), waiting);
+  run_until(io(), [] { return false; }, std::chrono::milliseconds(50));
+
+  runtime_.stop_tasks();
+  EXPECT_FALSE(waiting.has_value());
+
+  // The spare instance is still there for a client.
+  const HANDLE late = connect_client();
+  EXPECT_NE(late, INVALID_HANDLE_VALUE) << GetLastError();
+  // The held client sees the disconnect when its connection goes, not an
+  // end closed before that.
+  connection = err(IoError::from_kind(ErrorKind::Other));
+  char byte = 0;
+  DWORD got = 0;
+  EXPECT_FALSE(ReadFile(held, &byte, 1, &got, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PIPE_NOT_CONNECTED));
+  // Closing the spare instance ends the late client's pipe.
+  listener_.reset();
+  if (late != INVALID_HANDLE_VALUE) {
+    EXPECT_FALSE(ReadFile(late, &byte, 1, &got, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BROKEN_PIPE));
+  }
+}
+
 TEST_F(ListenerTest, EndpointGoesWithTheListener) {
   listener_.reset();
   EXPECT_EQ(connect_client(), INVALID_HANDLE_VALUE);

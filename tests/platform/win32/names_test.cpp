@@ -2,6 +2,8 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include <regex>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -11,6 +13,7 @@
 #include "platform/io_error.hpp"
 #include "platform/listener.hpp"
 #include "platform/login_name.hpp"
+#include "platform/win32/worker_pipe_name.hpp"
 
 namespace vessamar::platform {
 namespace {
@@ -117,6 +120,21 @@ TEST(LoginName, IsReadFromTheSystem) {
   ASSERT_TRUE(name.has_value());
   EXPECT_FALSE(name->empty());
   EXPECT_EQ(name->find('\0'), std::string::npos);
+}
+
+// Nobody can take a worker pipe's name before the supervisor does: each
+// name is new and holds 128 random bits.
+TEST(WorkerPipeName, IsFreshAndRandomEachTime) {
+  const std::wregex shape(LR"(\\\\\.\\pipe\\vessamar-worker-[0-9a-f]{32}-(in|out))");
+  std::set<std::wstring> seen;
+  for (const wchar_t* direction : {L"in", L"out", L"in", L"out"}) {
+    const auto name = win32::worker_pipe_name(direction);
+    ASSERT_TRUE(name.ok()) << fmt::format("{}", name.error());
+    const std::wstring& text = name.value();
+    EXPECT_TRUE(std::regex_match(text, shape)) << std::string(text.begin(), text.end());
+    EXPECT_TRUE(text.ends_with(std::wstring(L"-") + direction));
+    EXPECT_TRUE(seen.insert(text).second);
+  }
 }
 
 }  // namespace
