@@ -15,4 +15,4 @@ for preset in linux linux-asan; do
 done
 
 sh tools/test-windows.sh
-sh tools/run_fuzz.sh "${FUZZ_SECONDS:-60}"
+sh tools/fuzz.sh --seconds "${FUZZ_SECONDS:-60}"
