@@ -5,6 +5,7 @@
 
 #include "platform/console.hpp"
 #include "platform/ctrl_c.hpp"
+#include "platform/file_status.hpp"
 #include "supervisor/path_text.hpp"
 #include "supervisor/vessamar_handler.hpp"
 #include "text/quoted.hpp"
@@ -36,9 +37,7 @@ std::optional<std::filesystem::path> find_framewright() {
       "./target/release/framewright",
   };
   for (const char* candidate : candidates) {
-    std::error_code ec;
-    const auto status = std::filesystem::status(candidate, ec);
-    if (!ec && std::filesystem::is_regular_file(status)) return std::filesystem::path(candidate);
+    if (platform::is_regular_file_followed(candidate)) return std::filesystem::path(candidate);
   }
   return std::nullopt;
 }

@@ -111,10 +111,17 @@ class WindowsTest(unittest.TestCase):
         """A supervisor under Wine in a new folder. By default both
         target/debug/framewright (a text file, not a program) and
         target/debug/framewright.exe (the worker) exist: the first is what the
-        supervisor finds, the second what it starts."""
+        supervisor finds, the second what it starts. "dangling framewright"
+        puts a link to a missing file at target/debug/framewright instead.
+        (Wine's CreateSymbolicLinkW makes no link; a Linux symbolic link is
+        one that Wine follows.)"""
         folder = e2e.make_workspace(self, worker=None)
         if "framewright" in files:
             e2e.write_file(os.path.join(folder, e2e.WORKER_PATH), "not a program\n")
+        if "dangling framewright" in files:
+            path = os.path.join(folder, e2e.WORKER_PATH)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            os.symlink(os.path.join(folder, "missing"), path)
         if "framewright.exe" in files:
             e2e.place_worker(folder, "link", ".exe")
         return e2e.Supervisor(self, folder, env,
@@ -132,6 +139,9 @@ class WindowsTest(unittest.TestCase):
             ("only framewright.exe", ("framewright.exe",), 1, startup_line() + e2e.NOT_FOUND),
             ("both: the .exe is started", ("framewright", "framewright.exe"), None,
              startup_line() + e2e.STARTED),
+            ("a dangling link", ("dangling framewright",), 1, startup_line() + e2e.NOT_FOUND),
+            ("a dangling link beside framewright.exe", ("dangling framewright", "framewright.exe"),
+             1, startup_line() + e2e.NOT_FOUND),
         ]
         for name, files, status, output in cases:
             with self.subTest(name):

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "supervisor/manager.hpp"
+#include "symlink.hpp"
 #include "unique_name.hpp"
 
 namespace vessamar {
@@ -15,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum class Entry { file, directory, link_to_file, dangling_link };
+enum class Entry { file, directory, link_to_file, link_to_directory, dangling_link };
 
 struct Case {
   const char* name;
@@ -48,9 +49,13 @@ void make(const std::string& path, Entry entry) {
     case Entry::directory: fs::create_directories(path); break;
     case Entry::link_to_file:
       std::ofstream("target/real") << "x";
-      fs::create_symlink(fs::absolute("target/real"), path);
+      testing::make_symlink(fs::absolute("target/real"), path);
       break;
-    case Entry::dangling_link: fs::create_symlink(fs::absolute("target/missing"), path); break;
+    case Entry::link_to_directory:
+      fs::create_directories("target/folder");
+      testing::make_symlink(fs::absolute("target/folder"), path);
+      break;
+    case Entry::dangling_link: testing::make_symlink(fs::absolute("target/missing"), path); break;
   }
 }
 
@@ -84,6 +89,10 @@ INSTANTIATE_TEST_SUITE_P(
              std::nullopt},
         Case{"link_to_file", {{debug, Entry::link_to_file}}, debug},
         Case{"dangling_link", {{debug, Entry::dangling_link}}, std::nullopt},
+        Case{"dangling_link_then_release", {{debug, Entry::dangling_link}, {release, Entry::file}},
+             release},
+        Case{"link_to_directory", {{debug, Entry::link_to_directory}, {release, Entry::file}},
+             release},
         Case{"none", {}, std::nullopt}),
     [](const auto& test) { return std::string(test.param.name); });
 

@@ -1,0 +1,9 @@
+#include "symlink.hpp"
+
+namespace vessamar::testing {
+
+void make_symlink(const std::filesystem::path& target, const std::filesystem::path& link) {
+  std::filesystem::create_symlink(target, link);
+}
+
+}  // namespace vessamar::testing
