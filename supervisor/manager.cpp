@@ -3,6 +3,7 @@
 #include <array>
 #include <system_error>
 
+#include "common/overloaded.hpp"
 #include "platform/console.hpp"
 #include "platform/ctrl_c.hpp"
 #include "platform/file_status.hpp"
@@ -83,37 +84,61 @@ asio::awaitable<Result<void, RunnerError>> VessamarRunner::run() {
   co_return co_await event_loop();
 }
 
+namespace {
+
+// What a handled event leaves the loop to do: nothing (go on), or end with
+// this result.
+using Step = std::optional<Result<void, RunnerError>>;
+
+asio::awaitable<Step> go_on_after(asio::awaitable<void> handling) {
+  co_await std::move(handling);
+  co_return std::nullopt;
+}
+
+asio::awaitable<Step> end_after(asio::awaitable<void> handling) {
+  co_await std::move(handling);
+  co_return Result<void, RunnerError>();
+}
+
+asio::awaitable<Step> go_on() { co_return std::nullopt; }
+
+// A worker without its pipes ends the loop, with success.
+asio::awaitable<Step> after_worker(asio::awaitable<Result<void, RunnerError>> handling) {
+  auto handled = co_await std::move(handling);
+  if (handled) co_return std::nullopt;
+  print_line("Error running framewright. Err={}\n", handled.error());
+  co_return Result<void, RunnerError>();
+}
+
+}  // namespace
+
 asio::awaitable<Result<void, RunnerError>> VessamarRunner::event_loop() {
   namespace ev = runner_event;
+  using H = VessamarHandler;
   for (;;) {
     auto next = co_await tasks.join_next();
     if (!next) co_return Result<void, RunnerError>();
     if (!next->ok()) co_return err(RunnerError(RunnerError::Join{std::move(*next).error()}));
     RunnerEvent event = std::move(*next).value();
-    VessamarHandler::Ref ref = handler;
-
-    if (auto* e = std::get_if<ev::NewConnection>(&event)) {
-      co_await VessamarHandler::handle_new_connection(std::move(ref), *this,
-                                                      std::move(e->connection));
-    } else if (std::holds_alternative<ev::ForwardRequest>(event)) {
-      co_await VessamarHandler::handle_request(std::move(ref), *this);
-    } else if (std::holds_alternative<ev::Unhandled>(event)) {
-      // Nothing handles it; the payload goes with the event.
-    } else if (auto* s = std::get_if<ev::FramewrightStarted>(&event)) {
-      auto handled = co_await VessamarHandler::handle_framewright_started(
-          std::move(ref), *this, std::move(s->process));
-      if (!handled) {
-        print_line("Error running framewright. Err={}\n", handled.error());
-        co_return Result<void, RunnerError>();
-      }
-    } else if (std::holds_alternative<ev::ConnectionFailed>(event)) {
-      co_await VessamarHandler::handle_connection_failed(std::move(ref), *this);
-    } else if (std::holds_alternative<ev::Terminate>(event)) {
-      co_await VessamarHandler::handle_terminate(std::move(ref));
-      co_return Result<void, RunnerError>();
-    } else if (std::holds_alternative<ev::TerminateNotice>(event)) {
-      co_await VessamarHandler::handle_terminate_notice(std::move(ref));
-    }
+    const H::Ref ref = handler;
+    // Every kind of event has its case here, or this does not compile.
+    Step step = co_await std::visit(
+        Overloaded{
+            [&](ev::NewConnection& e) {
+              return go_on_after(H::handle_new_connection(ref, *this, std::move(e.connection)));
+            },
+            [&](ev::ForwardRequest&) { return go_on_after(H::handle_request(ref, *this)); },
+            // Nothing handles it; the payload goes with the event.
+            [&](ev::Unhandled&) { return go_on(); },
+            [&](ev::FramewrightStarted& e) {
+              return after_worker(H::handle_framewright_started(ref, *this, std::move(e.process)));
+            },
+            [&](ev::ConnectionFailed&) { return go_on_after(H::handle_connection_failed(ref, *this)); },
+            [&](ev::Terminate&) { return end_after(H::handle_terminate(ref)); },
+            [&](ev::TerminateNotice&) { return go_on_after(H::handle_terminate_notice(ref)); },
+        },
+        event);
+    if (step) co_return std::move(*step);
   }
 }
 

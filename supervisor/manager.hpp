@@ -27,6 +27,10 @@ struct Transport {
   platform::PipeWriter worker_stdin;
 };
 
+namespace testing {
+struct RunnerSeam;
+}  // namespace testing
+
 class VessamarRunner {
  public:
   // Takes the listener record, and the worker's path or, without one, the
@@ -45,6 +49,15 @@ class VessamarRunner {
   // Ends with success or with Join.
   asio::awaitable<Result<void, RunnerError>> run();
 
+ private:
+  // The handlings change the transport and spawn tasks; tests drive the loop
+  // with tasks of their own through one seam.
+  friend class VessamarHandler;
+  friend struct testing::RunnerSeam;
+
+  VessamarRunner(asio::io_context& ctx, std::shared_ptr<PipeServer> srv,
+                 std::filesystem::path path);
+
   // Takes finished tasks in completion order and handles each event to its
   // end before taking the next.
   asio::awaitable<Result<void, RunnerError>> event_loop();
@@ -59,10 +72,6 @@ class VessamarRunner {
   std::optional<Transport> transport;
   std::filesystem::path framewright_path;
   std::shared_ptr<VessamarHandler> handler;
-
- private:
-  VessamarRunner(asio::io_context& ctx, std::shared_ptr<PipeServer> srv,
-                 std::filesystem::path path);
 };
 
 // The worker's path when none is given: the first candidate that exists as a

@@ -12,6 +12,7 @@
 #include <asio/use_awaitable.hpp>
 
 #include "console_capture.hpp"
+#include "runner_seam.hpp"
 #include "test_tasks.hpp"
 #include "env.hpp"
 #include "unique_name.hpp"
@@ -25,6 +26,7 @@ namespace fs = std::filesystem;
 namespace ev = runner_event;
 using namespace std::chrono_literals;
 using testing::after;
+using Seam = testing::RunnerSeam;
 
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -67,7 +69,7 @@ class Exchange : public ::testing::Test {
     auto child = platform::spawn_child(runtime_->context(), FRAMEWRIGHT_PATH);
     ASSERT_TRUE(child.ok());
     child_.emplace(std::move(child).value());
-    runner_->transport.emplace(Transport{std::move(*child_->take_stdout()),
+    Seam::transport(*runner_).emplace(Transport{std::move(*child_->take_stdout()),
                                          std::move(*child_->take_stdin())});
   }
 
@@ -75,10 +77,10 @@ class Exchange : public ::testing::Test {
   std::string run_requests(int requests, std::chrono::milliseconds end = 2000ms) {
     testing::ConsoleCapture console;
     for (int i = 0; i < requests; ++i) {
-      runner_->tasks.spawn(after(std::chrono::milliseconds(1 + i), ev::ForwardRequest{}));
+      Seam::spawn(*runner_, after(std::chrono::milliseconds(1 + i), ev::ForwardRequest{}));
     }
-    runner_->tasks.spawn(after(end, ev::Terminate{}));
-    EXPECT_TRUE(runtime_->block_on(runner_->event_loop()).ok());
+    Seam::spawn(*runner_, after(end, ev::Terminate{}));
+    EXPECT_TRUE(runtime_->block_on(Seam::event_loop(*runner_)).ok());
     return console.text();
   }
 
@@ -147,10 +149,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Exchange, EventsThatFinishDuringAnExchangeAreHandledAfterItsLine) {
   start_answering_worker("packet", "", 300);
   testing::ConsoleCapture console;
-  runner_->tasks.spawn(after(1ms, ev::ForwardRequest{}));
-  runner_->tasks.spawn(after(50ms, ev::TerminateNotice{}));
-  runner_->tasks.spawn(after(100ms, ev::Terminate{}));
-  EXPECT_TRUE(runtime_->block_on(runner_->event_loop()).ok());
+  Seam::spawn(*runner_, after(1ms, ev::ForwardRequest{}));
+  Seam::spawn(*runner_, after(50ms, ev::TerminateNotice{}));
+  Seam::spawn(*runner_, after(100ms, ev::Terminate{}));
+  EXPECT_TRUE(runtime_->block_on(Seam::event_loop(*runner_)).ok());
   EXPECT_EQ(console.text(),
             "Received response: ResponseEnvelope { result: None }\n"
             "\nTerminating...\n\nTerminating...\n");
@@ -159,12 +161,12 @@ TEST_F(Exchange, EventsThatFinishDuringAnExchangeAreHandledAfterItsLine) {
 TEST_F(Exchange, AnExitedWorkerGivesAnIoErrorAndKeepsTheTransport) {
   // The real handling: the worker exits 0, its pipes stay the transport.
   testing::ScopedEnv env({{std::string("FW_EXIT_CODE"), std::string("0")}});
-  runner_->spawn_start_task();
-  runner_->tasks.spawn(after(300ms, ev::ForwardRequest{}));
-  runner_->tasks.spawn(after(400ms, ev::ForwardRequest{}));
-  runner_->tasks.spawn(after(800ms, ev::Terminate{}));
+  Seam::spawn_start_task(*runner_);
+  Seam::spawn(*runner_, after(300ms, ev::ForwardRequest{}));
+  Seam::spawn(*runner_, after(400ms, ev::ForwardRequest{}));
+  Seam::spawn(*runner_, after(800ms, ev::Terminate{}));
   testing::ConsoleCapture console;
-  EXPECT_TRUE(runtime_->block_on(runner_->event_loop()).ok());
+  EXPECT_TRUE(runtime_->block_on(Seam::event_loop(*runner_)).ok());
   const std::string out = console.text();
   const std::regex expected(
       "framewright exited successfully!\n"
@@ -172,7 +174,7 @@ TEST_F(Exchange, AnExitedWorkerGivesAnIoErrorAndKeepsTheTransport) {
       "\"[^\"]*\" \\}\\)\n){2}"
       "\nTerminating\\.\\.\\.\n");
   EXPECT_TRUE(std::regex_match(out, expected)) << out;
-  EXPECT_TRUE(runner_->transport.has_value());
+  EXPECT_TRUE(Seam::transport(*runner_).has_value());
 }
 
 }  // namespace

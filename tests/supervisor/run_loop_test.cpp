@@ -9,6 +9,7 @@
 #include <asio/use_awaitable.hpp>
 
 #include "console_capture.hpp"
+#include "runner_seam.hpp"
 #include "test_tasks.hpp"
 #include "unique_name.hpp"
 #include "platform/runtime.hpp"
@@ -21,6 +22,7 @@ namespace {
 namespace ev = runner_event;
 using namespace std::chrono_literals;
 using testing::after;
+using Seam = testing::RunnerSeam;
 
 asio::awaitable<RunnerEvent> faulting_task() {
   asio::steady_timer timer(co_await asio::this_coro::executor, 1ms);
@@ -46,7 +48,7 @@ class RunLoop : public ::testing::Test {
     delete runtime_;
   }
 
-  Result<void, RunnerError> run_loop() { return runtime_->block_on(runner_->event_loop()); }
+  Result<void, RunnerError> run_loop() { return runtime_->block_on(Seam::event_loop(*runner_)); }
 
   Runtime* runtime_ = nullptr;
   std::optional<VessamarRunner> runner_;
@@ -67,7 +69,7 @@ TEST_F(RunLoop, ASpawnedTaskBeginsOnlyWhenTheQueueNextRuns) {
   // Spawned from inside a running task, as the handlings spawn: a start task
   // spawned before the loop ends must not have started a worker yet.
   auto spawn_and_look = [&]() -> asio::awaitable<bool> {
-    runner_->tasks.spawn(task());
+    Seam::spawn(*runner_, task());
     co_return began;
   };
   EXPECT_FALSE(runtime_->block_on(spawn_and_look()));
@@ -77,10 +79,10 @@ TEST_F(RunLoop, ASpawnedTaskBeginsOnlyWhenTheQueueNextRuns) {
 
 TEST_F(RunLoop, TerminateEndsTheLoopAndLaterEventsAreNeverHandled) {
   testing::ConsoleCapture console;
-  runner_->tasks.spawn(after(1ms, ev::TerminateNotice{}));
-  runner_->tasks.spawn(after(5ms, ev::Unhandled{RequestPayload{"x", {}}}));
-  runner_->tasks.spawn(after(10ms, ev::Terminate{}));
-  runner_->tasks.spawn(after(15ms, ev::TerminateNotice{}));
+  Seam::spawn(*runner_, after(1ms, ev::TerminateNotice{}));
+  Seam::spawn(*runner_, after(5ms, ev::Unhandled{RequestPayload{"x", {}}}));
+  Seam::spawn(*runner_, after(10ms, ev::Terminate{}));
+  Seam::spawn(*runner_, after(15ms, ev::TerminateNotice{}));
   EXPECT_TRUE(run_loop().ok());
   EXPECT_EQ(console.text(), "\nTerminating...\n\nTerminating...\n");
 }
@@ -88,20 +90,20 @@ TEST_F(RunLoop, TerminateEndsTheLoopAndLaterEventsAreNeverHandled) {
 TEST_F(RunLoop, EventsAreHandledInTheOrderTheirTasksFinished) {
   testing::ConsoleCapture console;
   // Spawned in one order, finishing in another: the request finishes first.
-  runner_->tasks.spawn(after(30ms, ev::Terminate{}));
-  runner_->tasks.spawn(after(1ms, ev::ForwardRequest{}));
+  Seam::spawn(*runner_, after(30ms, ev::Terminate{}));
+  Seam::spawn(*runner_, after(1ms, ev::ForwardRequest{}));
   EXPECT_TRUE(run_loop().ok());
   EXPECT_EQ(console.text(), "No transport found!\n\nTerminating...\n");
 }
 
 TEST_F(RunLoop, ForwardRequestWithoutTransportSpawnsOneListenerTask) {
   testing::ConsoleCapture console;
-  runner_->tasks.spawn(after(1ms, ev::ForwardRequest{}));
+  Seam::spawn(*runner_, after(1ms, ev::ForwardRequest{}));
   auto loop = [this]() -> asio::awaitable<std::size_t> {
-    auto next = co_await runner_->tasks.join_next();
-    co_await VessamarHandler::handle_request(runner_->handler, *runner_);
+    auto next = co_await Seam::tasks(*runner_).join_next();
+    co_await VessamarHandler::handle_request(Seam::handler(*runner_), *runner_);
     (void)next;
-    co_return runner_->tasks.size();
+    co_return Seam::tasks(*runner_).size();
   };
   EXPECT_EQ(runtime_->block_on(loop()), 1u);
   EXPECT_EQ(console.text(), "No transport found!\n");
@@ -109,8 +111,8 @@ TEST_F(RunLoop, ForwardRequestWithoutTransportSpawnsOneListenerTask) {
 
 TEST_F(RunLoop, TaskFaultEndsWithJoinAndWaitingEventsStayUnhandled) {
   testing::ConsoleCapture console;
-  runner_->tasks.spawn(faulting_task());
-  runner_->tasks.spawn(after(20ms, ev::TerminateNotice{}));
+  Seam::spawn(*runner_, faulting_task());
+  Seam::spawn(*runner_, after(20ms, ev::TerminateNotice{}));
   auto result = run_loop();
   ASSERT_FALSE(result.ok());
   const auto* join = std::get_if<RunnerError::Join>(&result.error().value());
@@ -124,7 +126,7 @@ TEST_F(RunLoop, TaskFaultEndsWithJoinAndWaitingEventsStayUnhandled) {
 
 TEST_F(RunLoop, FailedStartPrintsTheQuotedPathAndTerminates) {
   testing::ConsoleCapture console;
-  runner_->spawn_start_task();
+  Seam::spawn_start_task(*runner_);
   EXPECT_TRUE(run_loop().ok());
   const std::string text = console.text();
   EXPECT_EQ(text.rfind("Unable to start framewright at \"./no-such-worker\". Err=Os { code: ", 0), 0u)
