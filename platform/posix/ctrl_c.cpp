@@ -1,5 +1,5 @@
 // Ctrl-C on Linux: SIGINT caught by a handler that records the arrival and
-// writes a byte to a pipe that the event loop watches. The handler stays in
+// writes a byte to each registration's pipe, which the event loop watches. The handler stays in
 // place until the registration is released, after its wait has resumed: a
 // second Ctrl-C before that counts as handled, one after it ends the process.
 
@@ -7,7 +7,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
+#include <cstddef>
 #include <cerrno>
 
 #include <asio/redirect_error.hpp>
@@ -21,21 +23,32 @@ namespace vessamar::platform {
 
 namespace {
 
-// The write end of the live registration's pipe, or -1.
-std::atomic<int> notify_fd{-1};
+// The write ends of the live registrations' pipes, each stored as fd + 1 so
+// that a zero-initialised slot is free. A fixed array, since the signal
+// handler may neither lock nor allocate.
+constexpr std::size_t max_registrations = 8;
+std::array<std::atomic<int>, max_registrations> notify_slots{};
 std::atomic<bool> ctrl_c_arrived{false};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
               "touched by a signal handler");
 
 extern "C" void on_sigint(int) {
   const int saved = errno;
-  const int fd = notify_fd.load();
-  if (fd >= 0) {
+  for (auto& slot : notify_slots) {
+    const int fd = slot.load() - 1;
+    if (fd < 0) continue;
     ctrl_c_arrived.store(true);
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = ::write(fd, &byte, 1);
   }
   errno = saved;
+}
+
+bool any_registration() {
+  for (auto& slot : notify_slots) {
+    if (slot.load() != 0) return true;
+  }
+  return false;
 }
 
 extern "C" void exit_on_sigint(int) { ::_exit(128 + SIGINT); }
@@ -71,21 +84,19 @@ struct CtrlC::Impl {
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
   ~Impl() {
-    // Default first, then stop the handler writing, then close the pipe.
-    if (current_sigint() == &on_sigint) posix::default_sigint();
-    int expected = write_end;
-    notify_fd.compare_exchange_strong(expected, -1);
+    // Out of the handler's list, the default back when nobody else listens,
+    // and only then the pipe closed.
+    if (slot) slot->store(0);
+    if (!any_registration() && current_sigint() == &on_sigint) posix::default_sigint();
     ::close(write_end);
   }
+  std::atomic<int>* slot = nullptr;
   asio::posix::stream_descriptor notice;
   int write_end;
   bool sigint_ignored;
 };
 
 Result<CtrlC, IoError> CtrlC::listen(asio::io_context& context) {
-  if (notify_fd.load() >= 0) {
-    return err(IoError::custom(ErrorKind::ResourceBusy, "Ctrl-C is already being listened for"));
-  }
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return err(IoError::last_os_error());
   std::unique_ptr<Impl> impl;
@@ -96,10 +107,19 @@ Result<CtrlC, IoError> CtrlC::listen(asio::io_context& context) {
     ::close(fds[1]);
     return err(IoError::from_error_code(e.code()));
   }
+  for (auto& slot : notify_slots) {
+    int expected = 0;
+    if (slot.compare_exchange_strong(expected, fds[1] + 1)) {
+      impl->slot = &slot;
+      break;
+    }
+  }
+  if (!impl->slot) {
+    return err(IoError::custom(ErrorKind::ResourceBusy, "too many Ctrl-C registrations"));
+  }
   ctrl_c_arrived.store(false);
-  notify_fd.store(fds[1]);
   // An ignored Ctrl-C reaches nobody, as on a console that ignores it.
-  if (impl->sigint_ignored) return CtrlC(std::move(impl));
+  if (impl->sigint_ignored || current_sigint() == &on_sigint) return CtrlC(std::move(impl));
 
   struct sigaction action {};
   action.sa_handler = &on_sigint;

@@ -70,16 +70,20 @@ TEST_F(CtrlCTest, SigintIgnoredAtStartStaysIgnored) {
   EXPECT_EQ(after.sa_handler, SIG_IGN) << "the release keeps it ignored";
 }
 
-TEST_F(CtrlCTest, ReleasedRegistrationRestoresTheDefault) {
+TEST_F(CtrlCTest, EachRegistrationGetsEveryCtrlCAndTheLastReleaseRestoresTheDefault) {
   {
-    CtrlC ctrl_c = listen();
-    EXPECT_FALSE(sigint_is_default());
-    EXPECT_FALSE(CtrlC::listen(context()).ok()) << "one registration at a time";
+    CtrlC first = listen();
+    {
+      CtrlC second = listen();
+      ASSERT_EQ(::raise(SIGINT), 0);
+      run(first.wait());
+      run(second.wait());
+    }
+    EXPECT_FALSE(sigint_is_default()) << "the first still listens";
+    ASSERT_EQ(::raise(SIGINT), 0);
+    run(first.wait());
   }
   EXPECT_TRUE(sigint_is_default());
-  // And a new one can be made afterwards.
-  CtrlC again = listen();
-  EXPECT_FALSE(sigint_is_default());
 }
 
 }  // namespace
