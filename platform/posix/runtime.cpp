@@ -7,11 +7,10 @@
 
 #include <cerrno>
 
-#include "platform/runtime.hpp"
-
-// After io_context: the reactor's header cannot stand first.
-#include <asio/detail/reactor.hpp>
+#include <asio/posix/stream_descriptor.hpp>
 #include <asio/system_error.hpp>
+
+#include "platform/runtime.hpp"
 
 #include "platform/posix/reaper.hpp"
 #include "platform/posix/sigint.hpp"
@@ -64,7 +63,9 @@ Result<std::unique_ptr<Runtime>, IoError> build_runtime() {
 
   try {
     auto runtime = std::make_unique<Runtime>();
-    asio::use_service<asio::detail::reactor>(runtime->context());
+    // Any descriptor object makes the reactor, which is where a lack of
+    // descriptors or memory shows; better here than at the first accept.
+    { asio::posix::stream_descriptor reactor_probe(runtime->context()); }
     if (::getpid() == 1) platform::posix::reap_orphans(runtime->context());
     return runtime;
   } catch (const asio::system_error& e) {
