@@ -93,13 +93,25 @@ BENCHMARK_CAPTURE(decode_libprotobuf, worked_example, worked_example_reply);
 BENCHMARK_CAPTURE(decode_ours, snapshot_1mib, snapshot_reply);
 BENCHMARK_CAPTURE(decode_libprotobuf, snapshot_1mib, snapshot_reply);
 
+// Collects the text in a buffer that keeps its capacity, as the floors do.
+class BufferSink final : public vessamar::text::DebugSink {
+ public:
+  fmt::memory_buffer out;
+
+ private:
+  vessamar::text::WriteResult take(std::string_view piece) override {
+    out.append(piece);
+    return {};
+  }
+};
+
 void text_form_snapshot(benchmark::State& state) {
   const auto decoded = ResponseEnvelope::decode(as_bytes(snapshot_reply()));
-  fmt::memory_buffer out;
+  BufferSink sink;
   for (auto _ : state) {
-    out.clear();
-    decoded.value().fmt_debug(fmt::appender(out));
-    benchmark::DoNotOptimize(out.data());
+    sink.out.clear();
+    if (!decoded.value().fmt_debug(sink)) state.SkipWithError("text form failed");
+    benchmark::DoNotOptimize(sink.out.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) << 20);
 }

@@ -1,36 +1,70 @@
 #pragma once
-// Console lines: each one formatted into a buffer and written to standard
-// error in one write. Nothing is ever written to standard output.
+// Console lines: each one formatted straight into a small buffer and written
+// to standard error, in one write when it fits and in bounded pieces when it
+// does not. Nothing is ever written to standard output.
 
+#include <cstddef>
 #include <string_view>
 #include <utility>
 
 #include <fmt/format.h>
 
+#include "text/debug_sink.hpp"
+#include "text/format_sink.hpp"
+
 namespace vessamar {
 
-namespace platform {
-// Writes the bytes to standard error as they are (no newline translation).
-// Does nothing when the process has no standard error; write failures are
-// ignored, since no console line changes what the program does next.
-void write_stderr(std::string_view bytes);
-}  // namespace platform
+// Takes the pieces of console lines, in order.
+class ConsoleOutput {
+ public:
+  virtual text::WriteResult write(std::string_view bytes) = 0;
 
-// Where console lines go: standard error, unless a test has put a capture
-// buffer in place.
-struct ConsoleCapture {
-  static inline fmt::memory_buffer* buffer = nullptr;
+ protected:
+  ~ConsoleOutput() = default;
 };
 
+namespace platform {
+// Writes the bytes to standard error as they are (no newline translation),
+// all of them or up to the first failure, which it returns. Fails without
+// writing when the process has no standard error.
+text::WriteResult write_stderr(std::string_view bytes);
+}  // namespace platform
+
+// Where console lines go: standard error, unless another output was put in
+// its place (the tests capture the lines this way).
+ConsoleOutput& console_output();
+// Puts `output` in place and gives back the output it replaces.
+ConsoleOutput& replace_console_output(ConsoleOutput& output);
+
+// One line on its way to an output. It leaves in one write when it fits the
+// buffer; a longer one leaves in pieces of at most the buffer's size, each
+// ending on a whole UTF-8 character, so that a console converting each piece
+// to UTF-16 never sees half of one.
+class ConsoleLine final : public text::DebugSink {
+ public:
+  static constexpr std::size_t capacity = 4096;
+
+  explicit ConsoleLine(ConsoleOutput& output) : output_(output) {}
+
+  // Writes what is still buffered: success or the line's first failure.
+  text::WriteResult finish();
+
+ private:
+  text::WriteResult take(std::string_view piece) override;
+
+  ConsoleOutput& output_;
+  std::size_t used_ = 0;
+  char buffer_[capacity];
+};
+
+// Formats one line into the console. A line that cannot be written is
+// dropped from its first failed write on: no console line changes what the
+// program does next.
 template <class... Args>
 void print_line(fmt::format_string<Args...> format, Args&&... args) {
-  fmt::memory_buffer line;
-  fmt::format_to(fmt::appender(line), format, std::forward<Args>(args)...);
-  if (ConsoleCapture::buffer) {
-    ConsoleCapture::buffer->append(line);
-    return;
-  }
-  platform::write_stderr(std::string_view(line.data(), line.size()));
+  ConsoleLine line(console_output());
+  (void)text::format_to(line, format, std::forward<Args>(args)...);
+  (void)line.finish();
 }
 
 }  // namespace vessamar

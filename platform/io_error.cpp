@@ -2,7 +2,6 @@
 
 #include <asio/error.hpp>
 
-#include "text/quoted.hpp"
 
 namespace vessamar {
 
@@ -67,30 +66,33 @@ std::string_view IoError::message() const {
   return {};
 }
 
-fmt::appender IoError::fmt_debug(fmt::appender out) const {
+text::WriteResult IoError::fmt_debug(text::DebugSink& sink) const {
   struct Visitor {
-    fmt::appender out;
-    fmt::appender operator()(const Simple& s) const {
-      return fmt::format_to(out, "Kind({})", kind_name(s.kind));
+    text::DebugSink& sink;
+    text::WriteResult operator()(const Simple& s) const {
+      return text::debug_tuple(sink, "Kind").field(text::Verbatim{kind_name(s.kind)}).finish();
     }
-    fmt::appender operator()(const SimpleMessage& s) const {
-      auto o = fmt::format_to(out, "Error {{ kind: {}, message: ", kind_name(s.kind));
-      o = text::write_quoted(o, s.message);
-      return fmt::format_to(o, " }}");
+    text::WriteResult operator()(const SimpleMessage& s) const {
+      return text::debug_struct(sink, "Error")
+          .field("kind", text::Verbatim{kind_name(s.kind)})
+          .field("message", s.message)
+          .finish();
     }
-    fmt::appender operator()(const Custom& c) const {
-      auto o = fmt::format_to(out, "Custom {{ kind: {}, error: ", kind_name(c.kind));
-      o = text::write_quoted(o, c.error);
-      return fmt::format_to(o, " }}");
+    text::WriteResult operator()(const Custom& c) const {
+      return text::debug_struct(sink, "Custom")
+          .field("kind", text::Verbatim{kind_name(c.kind)})
+          .field("error", c.error)
+          .finish();
     }
-    fmt::appender operator()(const Os& e) const {
-      auto o = fmt::format_to(out, "Os {{ code: {}, kind: {}, message: ", e.code,
-                              kind_name(platform::kind_of_os_error(e.code)));
-      o = text::write_quoted(o, platform::os_error_message(e.code));
-      return fmt::format_to(o, " }}");
+    text::WriteResult operator()(const Os& e) const {
+      return text::debug_struct(sink, "Os")
+          .field("code", e.code)
+          .field("kind", text::Verbatim{kind_name(platform::kind_of_os_error(e.code))})
+          .field("message", platform::os_error_message(e.code))
+          .finish();
     }
   };
-  return std::visit(Visitor{out}, repr_);
+  return std::visit(Visitor{sink}, repr_);
 }
 
 }  // namespace vessamar

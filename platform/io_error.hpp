@@ -10,7 +10,7 @@
 #include <system_error>
 #include <variant>
 
-#include <fmt/format.h>
+#include "text/debug_form.hpp"
 
 namespace vessamar {
 
@@ -80,7 +80,7 @@ class IoError {
   // The fixed message or the wrapped text, empty for the other shapes.
   std::string_view message() const;
 
-  fmt::appender fmt_debug(fmt::appender out) const;
+  text::WriteResult fmt_debug(text::DebugSink& sink) const;
 
  private:
   struct Simple { ErrorKind kind; };
@@ -100,10 +100,3 @@ int last_os_error_code();
 }  // namespace platform
 
 }  // namespace vessamar
-
-template <>
-struct fmt::formatter<vessamar::IoError> : fmt::formatter<std::string_view> {
-  auto format(const vessamar::IoError& e, fmt::format_context& ctx) const {
-    return e.fmt_debug(ctx.out());
-  }
-};

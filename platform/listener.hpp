@@ -9,10 +9,10 @@
 
 #include <asio/awaitable.hpp>
 #include <asio/io_context.hpp>
-#include <fmt/format.h>
 
 #include "common/result.hpp"
 #include "platform/io_error.hpp"
+#include "text/debug_form.hpp"
 
 namespace vessamar::platform {
 
@@ -25,7 +25,7 @@ class EndpointName {
   static Result<EndpointName, IoError> make(std::string_view endpoint_name);
 
   // `Name(NamedPipe("..."))` on Windows, `Name(AbstractSocket("..."))` on Linux.
-  fmt::appender fmt_debug(fmt::appender out) const;
+  text::WriteResult fmt_debug(text::DebugSink& sink) const;
 
   // The endpoint name it was made from ("vessamar_bob.sock"), UTF-8.
   const std::string& endpoint_name() const { return name_; }
@@ -68,10 +68,3 @@ class Listener {
 };
 
 }  // namespace vessamar::platform
-
-template <>
-struct fmt::formatter<vessamar::platform::EndpointName> : fmt::formatter<std::string_view> {
-  auto format(const vessamar::platform::EndpointName& n, fmt::format_context& ctx) const {
-    return n.fmt_debug(ctx.out());
-  }
-};

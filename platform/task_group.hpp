@@ -17,38 +17,12 @@
 #include <asio/redirect_error.hpp>
 #include <asio/system_error.hpp>
 #include <asio/use_awaitable.hpp>
-#include <fmt/format.h>
 
 #include "common/result.hpp"
 #include "platform/fault.hpp"
-#include "text/quoted.hpp"
+#include "platform/join_error.hpp"
 
 namespace vessamar {
-
-class JoinError {
- public:
-  enum class Cause { fault, cancelled };
-
-  JoinError(Cause cause, std::uint64_t id, std::optional<std::string> message)
-      : cause_(cause), id_(id), message_(std::move(message)) {}
-
-  Cause cause() const { return cause_; }
-  std::uint64_t id() const { return id_; }
-
-  // `Fault(Id(3), "message")`, `Fault(Id(3), ..)` for a fault without a text,
-  // or `Cancelled(Id(3))`.
-  fmt::appender fmt_debug(fmt::appender out) const {
-    if (cause_ == Cause::cancelled) return fmt::format_to(out, "Cancelled(Id({}))", id_);
-    out = fmt::format_to(out, "Fault(Id({}), ", id_);
-    out = message_ ? text::write_quoted(out, *message_) : fmt::format_to(out, "..");
-    return fmt::format_to(out, ")");
-  }
-
- private:
-  Cause cause_;
-  std::uint64_t id_;
-  std::optional<std::string> message_;
-};
 
 template <class T>
 class TaskGroup {
@@ -118,7 +92,7 @@ class TaskGroup {
       std::rethrow_exception(e);
     } catch (const asio::system_error& se) {
       if (se.code() == asio::error::operation_aborted) {
-        return JoinError(JoinError::Cause::cancelled, id, std::nullopt);
+        return JoinError(JoinError::Cancelled{id});
       }
     } catch (...) {
     }
@@ -126,18 +100,11 @@ class TaskGroup {
     write_fault_report(e);
     bool has_text = false;
     std::string message = fault_message(e, &has_text);
-    return JoinError(JoinError::Cause::fault, id,
-                     has_text ? std::optional<std::string>(std::move(message)) : std::nullopt);
+    return JoinError(JoinError::Fault{
+        id, has_text ? std::optional<std::string>(std::move(message)) : std::nullopt});
   }
 
   std::shared_ptr<State> state_;
 };
 
 }  // namespace vessamar
-
-template <>
-struct fmt::formatter<vessamar::JoinError> : fmt::formatter<std::string_view> {
-  auto format(const vessamar::JoinError& e, fmt::format_context& ctx) const {
-    return e.fmt_debug(ctx.out());
-  }
-};

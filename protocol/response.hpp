@@ -1,6 +1,7 @@
 #pragma once
 // The worker's reply: the response envelope and the messages it holds, the
-// decoder that reads one packet payload into them, and their debug text forms.
+// decoder that reads one packet payload into them, and their debug text forms
+// (written piece by piece into a sink; a write failure stops them).
 
 #include <cstddef>
 #include <cstdint>
@@ -11,9 +12,8 @@
 #include <variant>
 #include <vector>
 
-#include <fmt/format.h>
-
 #include "common/result.hpp"
+#include "text/debug_form.hpp"
 
 namespace vessamar::protocol {
 
@@ -24,19 +24,19 @@ struct ContentType {
   static constexpr std::int32_t Image = 2;
   static constexpr std::int32_t Video = 3;
   // The name of a known number, else the number in signed decimal.
-  static fmt::appender fmt_debug(fmt::appender out, std::int32_t value);
+  static text::WriteResult fmt_debug(text::DebugSink& sink, std::int32_t value);
 };
 
 struct ErrorCode {
   static constexpr std::int32_t CorruptMedia = 0;
   static constexpr std::int32_t InternalError = 1;
-  static fmt::appender fmt_debug(fmt::appender out, std::int32_t value);
+  static text::WriteResult fmt_debug(text::DebugSink& sink, std::int32_t value);
 };
 
 struct ThumbnailInfo {
   std::string url;
 
-  fmt::appender fmt_debug(fmt::appender out) const;
+  text::WriteResult fmt_debug(text::DebugSink& sink) const;
   friend bool operator==(const ThumbnailInfo&, const ThumbnailInfo&) = default;
 };
 
@@ -54,7 +54,7 @@ struct MediaInfo {
   std::int32_t content_type = ContentType::Unknown;
   bool has_alpha_channel = false;
 
-  fmt::appender fmt_debug(fmt::appender out) const;
+  text::WriteResult fmt_debug(text::DebugSink& sink) const;
   friend bool operator==(const MediaInfo&, const MediaInfo&) = default;
 };
 
@@ -62,7 +62,7 @@ struct MediaReferenceInfo {
   std::optional<MediaInfo> media_info;
   std::optional<ThumbnailInfo> thumbnail_info;
 
-  fmt::appender fmt_debug(fmt::appender out) const;
+  text::WriteResult fmt_debug(text::DebugSink& sink) const;
   friend bool operator==(const MediaReferenceInfo&,
                          const MediaReferenceInfo&) = default;
 };
@@ -71,13 +71,13 @@ struct MediaReferenceInfo {
 struct MediaError {
   std::int32_t error_code = ErrorCode::CorruptMedia;
 
-  fmt::appender fmt_debug(fmt::appender out) const;
+  text::WriteResult fmt_debug(text::DebugSink& sink) const;
   friend bool operator==(const MediaError&, const MediaError&) = default;
 };
 
 // Carries nothing but its presence.
 struct Progress {
-  fmt::appender fmt_debug(fmt::appender out) const;
+  text::WriteResult fmt_debug(text::DebugSink& sink) const;
   friend bool operator==(const Progress&, const Progress&) = default;
 };
 
@@ -91,7 +91,7 @@ struct MediaReferenceState {
   template <class T>
   const T* get_if() const { return std::get_if<T>(&value); }
 
-  fmt::appender fmt_debug(fmt::appender out) const;
+  text::WriteResult fmt_debug(text::DebugSink& sink) const;
   friend bool operator==(const MediaReferenceState&,
                          const MediaReferenceState&) = default;
 };
@@ -100,7 +100,7 @@ struct MediaReference {
   std::string uuid;
   std::optional<MediaReferenceState> state;  // empty: the one-of holds nothing
 
-  fmt::appender fmt_debug(fmt::appender out) const;
+  text::WriteResult fmt_debug(text::DebugSink& sink) const;
   friend bool operator==(const MediaReference&, const MediaReference&) = default;
 };
 
@@ -108,7 +108,7 @@ struct Response {
   std::optional<MediaReference> metadata;
   std::vector<std::byte> snapshot;
 
-  fmt::appender fmt_debug(fmt::appender out) const;
+  text::WriteResult fmt_debug(text::DebugSink& sink) const;
   friend bool operator==(const Response&, const Response&) = default;
 };
 
@@ -116,7 +116,7 @@ struct Response {
 struct ResponseError {
   std::string message;
 
-  fmt::appender fmt_debug(fmt::appender out) const;
+  text::WriteResult fmt_debug(text::DebugSink& sink) const;
   friend bool operator==(const ResponseError&, const ResponseError&) = default;
 };
 
@@ -130,7 +130,7 @@ struct ResponseEnvelopeResult {
   template <class T>
   const T* get_if() const { return std::get_if<T>(&value); }
 
-  fmt::appender fmt_debug(fmt::appender out) const;
+  text::WriteResult fmt_debug(text::DebugSink& sink) const;
   friend bool operator==(const ResponseEnvelopeResult&,
                          const ResponseEnvelopeResult&) = default;
 };
@@ -143,7 +143,7 @@ struct DecodeFailure {
   std::vector<std::pair<const char*, const char*>> stack;
 
   // DecodeFailure { description: "...", stack: [("Response", "snapshot")] }
-  fmt::appender fmt_debug(fmt::appender out) const;
+  text::WriteResult fmt_debug(text::DebugSink& sink) const;
 };
 
 struct ResponseEnvelope {
@@ -154,25 +154,9 @@ struct ResponseEnvelope {
   static Result<ResponseEnvelope, DecodeFailure> decode(
       std::span<const std::byte> payload);
 
-  fmt::appender fmt_debug(fmt::appender out) const;
+  text::WriteResult fmt_debug(text::DebugSink& sink) const;
   friend bool operator==(const ResponseEnvelope&,
                          const ResponseEnvelope&) = default;
 };
 
-// Shared by the formatters below: no format options, the debug text form.
-struct DebugFormatter {
-  constexpr auto parse(fmt::format_parse_context& ctx) { return ctx.begin(); }
-  template <class T>
-  auto format(const T& value, fmt::format_context& ctx) const {
-    return value.fmt_debug(ctx.out());
-  }
-};
-
 }  // namespace vessamar::protocol
-
-template <>
-struct fmt::formatter<vessamar::protocol::ResponseEnvelope>
-    : vessamar::protocol::DebugFormatter {};
-template <>
-struct fmt::formatter<vessamar::protocol::DecodeFailure>
-    : vessamar::protocol::DebugFormatter {};

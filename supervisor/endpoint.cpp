@@ -7,21 +7,27 @@
 
 namespace vessamar {
 
-fmt::appender PipeError::fmt_debug(fmt::appender out) const {
-  out = fmt::format_to(out, "IOError(");
-  out = error.fmt_debug(out);
-  return fmt::format_to(out, ")");
+text::WriteResult PipeError::fmt_debug(text::DebugSink& sink) const {
+  struct Visitor {
+    text::DebugSink& sink;
+    text::WriteResult operator()(const IOError& e) const {
+      return text::debug_tuple(sink, "IOError").field(e.error).finish();
+    }
+  };
+  return std::visit(Visitor{sink}, value_);
 }
 
-fmt::appender ListenerError::fmt_debug(fmt::appender out) const {
-  if (kind_ == Kind::pipe) {
-    out = fmt::format_to(out, "Pipe(");
-    out = PipeError{error_}.fmt_debug(out);
-  } else {
-    out = fmt::format_to(out, "IO(");
-    out = error_.fmt_debug(out);
-  }
-  return fmt::format_to(out, ")");
+text::WriteResult ListenerError::fmt_debug(text::DebugSink& sink) const {
+  struct Visitor {
+    text::DebugSink& sink;
+    text::WriteResult operator()(const Pipe& e) const {
+      return text::debug_tuple(sink, "Pipe").field(e.error).finish();
+    }
+    text::WriteResult operator()(const IO& e) const {
+      return text::debug_tuple(sink, "IO").field(e.error).finish();
+    }
+  };
+  return std::visit(Visitor{sink}, value_);
 }
 
 Result<platform::EndpointName, PipeError> socket_name(std::string_view base_name) {
@@ -30,16 +36,16 @@ Result<platform::EndpointName, PipeError> socket_name(std::string_view base_name
   name.reserve(base_name.size() + user.size() + 6);
   name.append(base_name).append("_").append(user).append(".sock");
   auto endpoint = platform::EndpointName::make(name);
-  if (!endpoint) return err(PipeError{std::move(endpoint).error()});
+  if (!endpoint) return err(PipeError(PipeError::IOError{std::move(endpoint).error()}));
   return std::move(endpoint).value();
 }
 
 Result<std::unique_ptr<platform::Listener>, ListenerError> create_listener(
     asio::io_context& context, std::string_view base_name) {
   auto name = socket_name(base_name);
-  if (!name) return err(ListenerError::pipe(std::move(name).error()));
+  if (!name) return err(ListenerError(ListenerError::Pipe{std::move(name).error()}));
   auto listener = platform::Listener::create(context, name.value());
-  if (!listener) return err(ListenerError::io(std::move(listener).error()));
+  if (!listener) return err(ListenerError(ListenerError::IO{std::move(listener).error()}));
   print_line("Server running at {}\n", name.value());
   return std::move(listener).value();
 }

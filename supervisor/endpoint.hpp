@@ -3,37 +3,47 @@
 
 #include <memory>
 #include <string_view>
+#include <variant>
 
 #include <asio/io_context.hpp>
-#include <fmt/format.h>
 
 #include "common/result.hpp"
 #include "platform/io_error.hpp"
 #include "platform/listener.hpp"
+#include "text/debug_form.hpp"
 
 namespace vessamar {
 
 // The endpoint's name cannot be formed.
-struct PipeError {
-  IoError error;  // variant IOError
-  fmt::appender fmt_debug(fmt::appender out) const;
+class PipeError {
+ public:
+  struct IOError { IoError error; };
+  using Value = std::variant<IOError>;
+
+  PipeError(Value value) : value_(std::move(value)) {}
+  const Value& value() const { return value_; }
+
+  // `IOError(..)`.
+  text::WriteResult fmt_debug(text::DebugSink& sink) const;
+
+ private:
+  Value value_;
 };
 
 class ListenerError {
  public:
-  static ListenerError pipe(PipeError e) { return ListenerError(Kind::pipe, std::move(e.error)); }
-  static ListenerError io(IoError e) { return ListenerError(Kind::io, std::move(e)); }
+  struct Pipe { PipeError error; };
+  struct IO { IoError error; };
+  using Value = std::variant<Pipe, IO>;
 
-  bool is_pipe() const { return kind_ == Kind::pipe; }
-  const IoError& error() const { return error_; }
+  ListenerError(Value value) : value_(std::move(value)) {}
+  const Value& value() const { return value_; }
+
   // `Pipe(IOError(..))` or `IO(..)`.
-  fmt::appender fmt_debug(fmt::appender out) const;
+  text::WriteResult fmt_debug(text::DebugSink& sink) const;
 
  private:
-  enum class Kind { pipe, io };
-  ListenerError(Kind kind, IoError error) : kind_(kind), error_(std::move(error)) {}
-  Kind kind_;
-  IoError error_;
+  Value value_;
 };
 
 // What the runner shares with its listener tasks.
@@ -52,10 +62,3 @@ Result<std::unique_ptr<platform::Listener>, ListenerError> create_listener(
     asio::io_context& context, std::string_view base_name);
 
 }  // namespace vessamar
-
-template <>
-struct fmt::formatter<vessamar::ListenerError> : fmt::formatter<std::string_view> {
-  auto format(const vessamar::ListenerError& e, fmt::format_context& ctx) const {
-    return e.fmt_debug(ctx.out());
-  }
-};

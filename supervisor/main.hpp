@@ -3,8 +3,6 @@
 
 #include <variant>
 
-#include <fmt/format.h>
-
 #include "common/result.hpp"
 #include "platform/runtime.hpp"
 #include "supervisor/endpoint.hpp"
@@ -22,7 +20,7 @@ class MainError {
   const Value& value() const { return value_; }
 
   // `VessamarRunner(..)` or `CreateListener(..)`.
-  fmt::appender fmt_debug(fmt::appender out) const;
+  text::WriteResult fmt_debug(text::DebugSink& sink) const;
 
  private:
   Value value_;
@@ -40,10 +38,3 @@ Result<void, MainError> main_body(Runtime& runtime);
 int report_result(const Result<void, MainError>& result);
 
 }  // namespace vessamar
-
-template <>
-struct fmt::formatter<vessamar::MainError> : fmt::formatter<std::string_view> {
-  auto format(const vessamar::MainError& e, fmt::format_context& ctx) const {
-    return e.fmt_debug(ctx.out());
-  }
-};

@@ -15,12 +15,17 @@ constexpr std::string_view base_name = "vessamar";
 
 }  // namespace
 
-fmt::appender MainError::fmt_debug(fmt::appender out) const {
-  if (const auto* r = std::get_if<VessamarRunner>(&value_)) {
-    return fmt::format_to(r->error.fmt_debug(fmt::format_to(out, "VessamarRunner(")), ")");
-  }
-  const auto& c = std::get<CreateListener>(value_);
-  return fmt::format_to(c.error.fmt_debug(fmt::format_to(out, "CreateListener(")), ")");
+text::WriteResult MainError::fmt_debug(text::DebugSink& sink) const {
+  struct Visitor {
+    text::DebugSink& sink;
+    text::WriteResult operator()(const VessamarRunner& e) const {
+      return text::debug_tuple(sink, "VessamarRunner").field(e.error).finish();
+    }
+    text::WriteResult operator()(const CreateListener& e) const {
+      return text::debug_tuple(sink, "CreateListener").field(e.error).finish();
+    }
+  };
+  return std::visit(Visitor{sink}, value_);
 }
 
 Result<void, MainError> main_body(Runtime& runtime) {

@@ -18,19 +18,12 @@ namespace {
 // The worker's path in its quoted debug form.
 struct QuotedPath {
   const std::filesystem::path& path;
-};
-
-}  // namespace
-}  // namespace vessamar
-
-template <>
-struct fmt::formatter<vessamar::QuotedPath> : fmt::formatter<std::string_view> {
-  auto format(const vessamar::QuotedPath& p, fmt::format_context& ctx) const {
-    return vessamar::text::write_quoted(ctx.out(), vessamar::path_text(p.path));
+  text::WriteResult fmt_debug(text::DebugSink& sink) const {
+    return text::write_quoted(sink, path_text(path));
   }
 };
 
-namespace vessamar {
+}  // namespace
 
 std::optional<std::filesystem::path> find_framewright() {
   static constexpr std::array<const char*, 2> candidates = {

@@ -1,11 +1,11 @@
 #pragma once
+// Why the runner or its run loop stopped with an error.
 
 #include <variant>
 
-#include <fmt/format.h>
-
 #include "platform/io_error.hpp"
-#include "platform/task_group.hpp"
+#include "platform/join_error.hpp"
+#include "text/debug_form.hpp"
 
 namespace vessamar {
 
@@ -21,34 +21,10 @@ class RunnerError {
   const Value& value() const { return value_; }
 
   // `IO(..)`, `Join(..)`, `FramewrightProcess` or `FramewrightNotFound`.
-  fmt::appender fmt_debug(fmt::appender out) const {
-    struct Visitor {
-      fmt::appender out;
-      fmt::appender operator()(const IO& e) const {
-        return fmt::format_to(e.error.fmt_debug(fmt::format_to(out, "IO(")), ")");
-      }
-      fmt::appender operator()(const Join& e) const {
-        return fmt::format_to(e.error.fmt_debug(fmt::format_to(out, "Join(")), ")");
-      }
-      fmt::appender operator()(const FramewrightProcess&) const {
-        return fmt::format_to(out, "FramewrightProcess");
-      }
-      fmt::appender operator()(const FramewrightNotFound&) const {
-        return fmt::format_to(out, "FramewrightNotFound");
-      }
-    };
-    return std::visit(Visitor{out}, value_);
-  }
+  text::WriteResult fmt_debug(text::DebugSink& sink) const;
 
  private:
   Value value_;
 };
 
 }  // namespace vessamar
-
-template <>
-struct fmt::formatter<vessamar::RunnerError> : fmt::formatter<std::string_view> {
-  auto format(const vessamar::RunnerError& e, fmt::format_context& ctx) const {
-    return e.fmt_debug(ctx.out());
-  }
-};

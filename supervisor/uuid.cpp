@@ -22,9 +22,7 @@ std::string new_uuid_v4() {
   std::array<std::byte, 16> bytes{};
   // The system's random source does not fail once the process runs.
   if (auto filled = platform::fill_random(bytes); !filled) {
-    fmt::memory_buffer why;
-    filled.error().fmt_debug(fmt::appender(why));
-    fault("no random bytes for a UUID: " + fmt::to_string(why));
+    fault(fmt::format("no random bytes for a UUID: {}", filled.error()));
   }
   bytes[6] = std::byte{0x40} | (bytes[6] & std::byte{0x0F});
   bytes[8] = std::byte{0x80} | (bytes[8] & std::byte{0x3F});

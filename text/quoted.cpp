@@ -28,39 +28,34 @@ constexpr PlainTable make_plain_table(QuoteStyle style) {
 constexpr PlainTable plain_in_string = make_plain_table(QuoteStyle::string);
 constexpr PlainTable plain_in_name = make_plain_table(QuoteStyle::name);
 
-fmt::appender write_run(fmt::appender out, const unsigned char* first,
-                        const unsigned char* last) {
-  if (first == last) return out;
-  // One append for the whole run.
-  return fmt::format_to(
-      out, "{}",
-      std::string_view(reinterpret_cast<const char*>(first),
-                       static_cast<std::size_t>(last - first)));
+// One write for the whole run.
+void write_run(DebugSink& sink, const unsigned char* first, const unsigned char* last) {
+  (void)sink.write(std::string_view(reinterpret_cast<const char*>(first),
+                                    static_cast<std::size_t>(last - first)));
 }
 
-fmt::appender write_two(fmt::appender out, char second) {
-  *out++ = '\\';
-  *out++ = second;
-  return out;
+void write_two(DebugSink& sink, char second) {
+  const char escape[2] = {'\\', second};
+  (void)sink.write(std::string_view(escape, 2));
 }
 
 // \u{..} or \x{..} with the value in lower-case hex. Written by hand: a
 // text of arbitrary bytes is mostly these, and a format call each is slow.
-fmt::appender write_hex_escape(fmt::appender out, char kind,
-                               std::uint32_t value) {
-  *out++ = '\\';
-  *out++ = kind;
-  *out++ = '{';
+void write_hex_escape(DebugSink& sink, char kind, std::uint32_t value) {
+  char escape[12];
+  std::size_t n = 0;
+  escape[n++] = '\\';
+  escape[n++] = kind;
+  escape[n++] = '{';
   int shift = 28;
   while (shift > 0 && (value >> shift) == 0) shift -= 4;
-  for (; shift >= 0; shift -= 4)
-    *out++ = "0123456789abcdef"[(value >> shift) & 0xFu];
-  *out++ = '}';
-  return out;
+  for (; shift >= 0; shift -= 4) escape[n++] = "0123456789abcdef"[(value >> shift) & 0xFu];
+  escape[n++] = '}';
+  (void)sink.write(std::string_view(escape, n));
 }
 
-fmt::appender write_unicode_escape(fmt::appender out, char32_t cp) {
-  return write_hex_escape(out, 'u', static_cast<std::uint32_t>(cp));
+void write_unicode_escape(DebugSink& sink, char32_t cp) {
+  write_hex_escape(sink, 'u', static_cast<std::uint32_t>(cp));
 }
 
 // The code points next to `cp` that print as themselves, [first, last];
@@ -84,16 +79,16 @@ PlainSpan plain_span_around(char32_t cp) {
 }
 
 // An ASCII byte that is not plain in the current style.
-fmt::appender write_ascii_escape(fmt::appender out, unsigned char b) {
+void write_ascii_escape(DebugSink& sink, unsigned char b) {
   switch (b) {
-    case '"': return write_two(out, '"');
-    case '\\': return write_two(out, '\\');
-    case '\0': return write_two(out, '0');
-    case '\t': return write_two(out, 't');
-    case '\n': return write_two(out, 'n');
-    case '\r': return write_two(out, 'r');
-    case '\'': return write_two(out, '\'');
-    default: return write_unicode_escape(out, b);
+    case '"': return write_two(sink, '"');
+    case '\\': return write_two(sink, '\\');
+    case '\0': return write_two(sink, '0');
+    case '\t': return write_two(sink, 't');
+    case '\n': return write_two(sink, 'n');
+    case '\r': return write_two(sink, 'r');
+    case '\'': return write_two(sink, '\'');
+    default: return write_unicode_escape(sink, b);
   }
 }
 
@@ -104,8 +99,7 @@ bool needs_unicode_escape(char32_t cp) {
   return span.first > span.last;
 }
 
-fmt::appender write_escaped(fmt::appender out, std::string_view utf8,
-                            QuoteStyle style) {
+WriteResult write_escaped(DebugSink& sink, std::string_view utf8, QuoteStyle style) {
   const PlainTable& plain =
       style == QuoteStyle::name ? plain_in_name : plain_in_string;
   const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
@@ -114,28 +108,28 @@ fmt::appender write_escaped(fmt::appender out, std::string_view utf8,
   const auto* run = p;
   // Plain code points around the last one looked up in the table.
   PlainSpan known_plain{1, 0};
-  while (p != end) {
+  while (p != end && !sink.failed()) {
     while (p != end && plain[*p]) ++p;
     if (p == end) break;
     const unsigned char b = *p;
     if (b < 0x80) {
-      out = write_run(out, run, p);
-      out = write_ascii_escape(out, b);
+      write_run(sink, run, p);
+      write_ascii_escape(sink, b);
       run = ++p;
       continue;
     }
     const Utf8Sequence d = decode_utf8(p, end);
     if (d.length == 0) {
-      out = write_run(out, run, p);
-      out = write_hex_escape(out, 'x', b);
+      write_run(sink, run, p);
+      write_hex_escape(sink, 'x', b);
       run = ++p;
       continue;
     }
     if (d.cp < known_plain.first || d.cp > known_plain.last) {
       const PlainSpan span = plain_span_around(d.cp);
       if (span.first > span.last) {
-        out = write_run(out, run, p);
-        out = write_unicode_escape(out, d.cp);
+        write_run(sink, run, p);
+        write_unicode_escape(sink, d.cp);
         p += d.length;
         run = p;
         continue;
@@ -144,15 +138,14 @@ fmt::appender write_escaped(fmt::appender out, std::string_view utf8,
     }
     p += d.length;
   }
-  return write_run(out, run, end);
+  if (p == end) write_run(sink, run, end);
+  return sink.status();
 }
 
-fmt::appender write_quoted(fmt::appender out, std::string_view utf8,
-                           QuoteStyle style) {
-  *out++ = '"';
-  out = write_escaped(out, utf8, style);
-  *out++ = '"';
-  return out;
+WriteResult write_quoted(DebugSink& sink, std::string_view utf8, QuoteStyle style) {
+  (void)sink.write("\"");
+  (void)write_escaped(sink, utf8, style);
+  return sink.write("\"");
 }
 
 }  // namespace vessamar::text

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include <fmt/format.h>
+#include "text/debug_sink.hpp"
 
 namespace vessamar::text {
 
@@ -20,13 +20,20 @@ enum class QuoteStyle {
 // (U+0020 excepted), or with the property Grapheme_Extend.
 bool needs_unicode_escape(char32_t cp);
 
-// Appends `utf8` between double quotes, escaped. Bytes that are not valid
+// Writes `utf8` between double quotes, escaped. Bytes that are not valid
 // UTF-8 print as \x{..} with their value in lower-case hexadecimal.
-fmt::appender write_quoted(fmt::appender out, std::string_view utf8,
-                           QuoteStyle style = QuoteStyle::string);
+WriteResult write_quoted(DebugSink& sink, std::string_view utf8,
+                         QuoteStyle style = QuoteStyle::string);
 
-// Appends the escaped characters of `utf8` without the surrounding quotes.
-fmt::appender write_escaped(fmt::appender out, std::string_view utf8,
-                            QuoteStyle style = QuoteStyle::string);
+// Writes the escaped characters of `utf8` without the surrounding quotes.
+WriteResult write_escaped(DebugSink& sink, std::string_view utf8,
+                          QuoteStyle style = QuoteStyle::string);
+
+// A text whose debug form is its quoted form in the given style.
+struct Quoted {
+  std::string_view text;
+  QuoteStyle style = QuoteStyle::string;
+  WriteResult fmt_debug(DebugSink& sink) const { return write_quoted(sink, text, style); }
+};
 
 }  // namespace vessamar::text

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include "platform/listener.hpp"
-#include "text/quoted.hpp"
 
 namespace vessamar::platform {
 
@@ -18,10 +17,13 @@ Result<EndpointName, IoError> EndpointName::make(std::string_view endpoint_name)
   return EndpointName(std::string(endpoint_name));
 }
 
-fmt::appender EndpointName::fmt_debug(fmt::appender out) const {
-  out = fmt::format_to(out, "Name(AbstractSocket(");
-  out = text::write_quoted(out, name_, text::QuoteStyle::name);
-  return fmt::format_to(out, "))");
+text::WriteResult EndpointName::fmt_debug(text::DebugSink& sink) const {
+  const auto socket = text::DebugWith{[this](text::DebugSink& s) {
+    return text::debug_tuple(s, "AbstractSocket")
+        .field(text::Quoted{name_, text::QuoteStyle::name})
+        .finish();
+  }};
+  return text::debug_tuple(sink, "Name").field(socket).finish();
 }
 
 }  // namespace vessamar::platform

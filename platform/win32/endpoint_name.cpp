@@ -2,7 +2,6 @@
 
 #include "platform/listener.hpp"
 #include "platform/win32/pipe_path.hpp"
-#include "text/quoted.hpp"
 
 namespace vessamar::platform {
 
@@ -18,13 +17,16 @@ Result<EndpointName, IoError> EndpointName::make(std::string_view endpoint_name)
   return EndpointName(std::string(endpoint_name));
 }
 
-fmt::appender EndpointName::fmt_debug(fmt::appender out) const {
+text::WriteResult EndpointName::fmt_debug(text::DebugSink& sink) const {
   // The terminating NUL belongs to the path and is shown as \0.
   std::string path = "\\\\.\\pipe\\" + name_;
   path.push_back('\0');
-  out = fmt::format_to(out, "Name(NamedPipe(\"");
-  out = text::write_escaped(out, path, text::QuoteStyle::name);
-  return fmt::format_to(out, "\"))");
+  const auto pipe = text::DebugWith{[&path](text::DebugSink& s) {
+    return text::debug_tuple(s, "NamedPipe")
+        .field(text::Quoted{path, text::QuoteStyle::name})
+        .finish();
+  }};
+  return text::debug_tuple(sink, "Name").field(pipe).finish();
 }
 
 }  // namespace vessamar::platform

@@ -48,17 +48,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::span payload(reinterpret_cast<const std::byte*>(data), size);
   const auto decoded = ResponseEnvelope::decode(payload);
 
-  fmt::memory_buffer text;
+  vessamar::text::StringSink text;
   if (decoded) {
-    decoded.value().fmt_debug(fmt::appender(text));
-    const std::string_view line(text.data(), text.size());
+    require(decoded.value().fmt_debug(text).ok(), "text form written");
+    const std::string_view line = text.text();
     require(line.starts_with("ResponseEnvelope { result: ") && line.ends_with(" }"),
             "envelope text form");
   } else {
     require(is_known_failure(decoded.error().description), "failure description");
-    decoded.error().fmt_debug(fmt::appender(text));
+    require(decoded.error().fmt_debug(text).ok(), "failure text written");
   }
-  const std::string_view line(text.data(), text.size());
+  const std::string_view line = text.text();
   require(line.find('\n') == std::string_view::npos && line.find('\r') == std::string_view::npos,
           "single line");
   return 0;

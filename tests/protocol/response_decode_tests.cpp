@@ -17,6 +17,7 @@ namespace vessamar::protocol {
 namespace {
 
 using namespace reply_wire;
+using reply_wire::text;  // not the namespace vessamar::text
 
 // Unknown groups of field 3, `depth` deep, around `inside`.
 Bytes nested_groups(int depth, const Bytes& inside) {

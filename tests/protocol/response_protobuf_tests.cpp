@@ -76,9 +76,9 @@ ResponseEnvelope from_pb(const pb::ResponseEnvelope& e) {
 }
 
 std::string text_of(const ResponseEnvelope& e) {
-  fmt::memory_buffer out;
-  e.fmt_debug(fmt::appender(out));
-  return fmt::to_string(out);
+  text::StringSink sink;
+  EXPECT_TRUE(e.fmt_debug(sink));
+  return sink.text();
 }
 
 const MediaInfo* media_info_of(const ResponseEnvelope& e) {

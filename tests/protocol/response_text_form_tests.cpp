@@ -17,12 +17,13 @@ namespace vessamar::protocol {
 namespace {
 
 using namespace reply_wire;
+using reply_wire::text;  // not the namespace vessamar::text
 
 template <class T>
 std::string text_of(const T& value) {
-  fmt::memory_buffer out;
-  value.fmt_debug(fmt::appender(out));
-  return fmt::to_string(out);
+  vessamar::text::StringSink sink;
+  EXPECT_TRUE(value.fmt_debug(sink));
+  return sink.text();
 }
 
 constexpr const char* kUuid = "3f2b8c1e-9a4d-4e7f-8b6a-2c5d1e0f9a7b";
@@ -104,18 +105,22 @@ INSTANTIATE_TEST_SUITE_P(
         FloatCase{std::numeric_limits<float>::infinity(), "inf"},
         FloatCase{-std::numeric_limits<float>::infinity(), "-inf"},
         FloatCase{std::bit_cast<float>(0xFFC01234u), "NaN"},
-        FloatCase{std::bit_cast<float>(0x7F800001u), "NaN"}));
+        FloatCase{std::bit_cast<float>(0x7F800001u), "NaN"},
+        // Two shortest strings equally near: the one farther from zero.
+        FloatCase{2166688.25f, "2166688.3"}, FloatCase{-3674321.75f, "-3674321.8"},
+        FloatCase{2097152.75f, "2097152.8"}, FloatCase{2166688.75f, "2166688.8"},
+        FloatCase{0.5f, "0.5"}, FloatCase{-2.5e-5f, "-2.5e-5"}));
 
 TEST(TextForm, EnumerationsNamedOrNumbered) {
   const auto content = [](std::int32_t v) {
-    fmt::memory_buffer out;
-    ContentType::fmt_debug(fmt::appender(out), v);
-    return fmt::to_string(out);
+    vessamar::text::StringSink sink;
+    EXPECT_TRUE(ContentType::fmt_debug(sink, v));
+    return sink.text();
   };
   const auto error = [](std::int32_t v) {
-    fmt::memory_buffer out;
-    ErrorCode::fmt_debug(fmt::appender(out), v);
-    return fmt::to_string(out);
+    vessamar::text::StringSink sink;
+    EXPECT_TRUE(ErrorCode::fmt_debug(sink, v));
+    return sink.text();
   };
   EXPECT_EQ(content(ContentType::Unknown), "Unknown");
   EXPECT_EQ(content(ContentType::Audio), "Audio");

@@ -1,20 +1,36 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "platform/console.hpp"
 
 namespace vessamar::testing {
 
-// Collects the console lines printed while it lives.
-class ConsoleCapture {
+// Collects the console lines printed while it lives, in place of standard
+// error.
+class ConsoleCapture final : public vessamar::ConsoleOutput {
  public:
-  ConsoleCapture() { vessamar::ConsoleCapture::buffer = &buffer_; }
-  ~ConsoleCapture() { vessamar::ConsoleCapture::buffer = nullptr; }
-  std::string text() const { return fmt::to_string(buffer_); }
+  ConsoleCapture() : previous_(replace_console_output(*this)) {}
+  ~ConsoleCapture() { replace_console_output(previous_); }
+  ConsoleCapture(const ConsoleCapture&) = delete;
+  ConsoleCapture& operator=(const ConsoleCapture&) = delete;
+
+  std::string text() const { return text_; }
+  // How many writes the lines took.
+  std::size_t writes() const { return writes_; }
+
+  text::WriteResult write(std::string_view bytes) override {
+    text_.append(bytes);
+    ++writes_;
+    return {};
+  }
 
  private:
-  fmt::memory_buffer buffer_;
+  ConsoleOutput& previous_;
+  std::string text_;
+  std::size_t writes_ = 0;
 };
 
 }  // namespace vessamar::testing

@@ -21,20 +21,22 @@ TEST(DebugForm, ExitReportValues) {
       {MainError(MainError::VessamarRunner{RunnerError(RunnerError::FramewrightProcess{})}),
        "VessamarRunner(FramewrightProcess)"},
       {MainError(MainError::VessamarRunner{
-           RunnerError(RunnerError::Join{JoinError(JoinError::Cause::cancelled, 7, {})})}),
+           RunnerError(RunnerError::Join{JoinError(JoinError::Cancelled{7})})}),
        "VessamarRunner(Join(Cancelled(Id(7))))"},
       {MainError(MainError::VessamarRunner{
-           RunnerError(RunnerError::Join{JoinError(JoinError::Cause::fault, 3, "a \"b\"")})}),
+           RunnerError(RunnerError::Join{JoinError(JoinError::Fault{3, "a \"b\""})})}),
        "VessamarRunner(Join(Fault(Id(3), \"a \\\"b\\\"\")))"},
       {MainError(MainError::VessamarRunner{
-           RunnerError(RunnerError::Join{JoinError(JoinError::Cause::fault, 4, std::nullopt)})}),
+           RunnerError(RunnerError::Join{JoinError(JoinError::Fault{4, std::nullopt})})}),
        "VessamarRunner(Join(Fault(Id(4), ..)))"},
       {MainError(MainError::VessamarRunner{RunnerError(RunnerError::IO{eof})}),
        "VessamarRunner(IO(Error { kind: UnexpectedEof, message: \"early eof\" }))"},
-      {MainError(MainError::CreateListener{ListenerError::io(IoError::from_kind(ErrorKind::Other))}),
+      {MainError(MainError::CreateListener{
+           ListenerError(ListenerError::IO{IoError::from_kind(ErrorKind::Other)})}),
        "CreateListener(IO(Kind(Other)))"},
-      {MainError(MainError::CreateListener{ListenerError::pipe(PipeError{IoError::custom(
-           ErrorKind::InvalidInput, "invalid nul value found at position 3")})}),
+      {MainError(MainError::CreateListener{ListenerError(ListenerError::Pipe{
+           PipeError(PipeError::IOError{IoError::custom(
+               ErrorKind::InvalidInput, "invalid nul value found at position 3")})})}),
        "CreateListener(Pipe(IOError(Custom { kind: InvalidInput, error: \"invalid nul value "
        "found at position 3\" })))"},
   };

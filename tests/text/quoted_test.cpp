@@ -6,21 +6,23 @@
 #include <string>
 #include <string_view>
 
+#include <fmt/format.h>
+
 namespace vessamar::text {
 namespace {
 
 using namespace std::string_view_literals;
 
 std::string quoted(std::string_view in, QuoteStyle style) {
-  fmt::memory_buffer buf;
-  write_quoted(fmt::appender(buf), in, style);
-  return fmt::to_string(buf);
+  StringSink sink;
+  EXPECT_TRUE(write_quoted(sink, in, style));
+  return sink.text();
 }
 
 std::string escaped(std::string_view in, QuoteStyle style) {
-  fmt::memory_buffer buf;
-  write_escaped(fmt::appender(buf), in, style);
-  return fmt::to_string(buf);
+  StringSink sink;
+  EXPECT_TRUE(write_escaped(sink, in, style));
+  return sink.text();
 }
 
 struct EscapeCase {
@@ -88,17 +90,17 @@ TEST(Quoted, EscapesEachCaseInBothStyles) {
 }
 
 TEST(Quoted, DefaultStyleIsString) {
-  fmt::memory_buffer buf;
-  write_quoted(fmt::appender(buf), "it's");
-  EXPECT_EQ(fmt::to_string(buf), R"("it's")");
+  StringSink sink;
+  EXPECT_TRUE(write_quoted(sink, "it's"));
+  EXPECT_EQ(sink.text(), R"("it's")");
 }
 
-TEST(Quoted, AppendsToWhatIsInTheBuffer) {
-  fmt::memory_buffer buf;
-  fmt::format_to(fmt::appender(buf), "Name(");
-  auto out = write_quoted(fmt::appender(buf), "a\tb", QuoteStyle::name);
-  *out++ = ')';
-  EXPECT_EQ(fmt::to_string(buf), R"(Name("a\tb"))");
+TEST(Quoted, AppendsToWhatIsInTheSink) {
+  StringSink sink;
+  (void)sink.write("Name(");
+  (void)write_quoted(sink, "a\tb", QuoteStyle::name);
+  (void)sink.write(")");
+  EXPECT_EQ(sink.text(), R"(Name("a\tb"))");
 }
 
 TEST(Quoted, LongTextKeepsEveryByteAroundEscapes) {

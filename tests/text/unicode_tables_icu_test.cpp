@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "text/quoted.hpp"
 #include "text/unicode_tables.hpp"
 

@@ -1,14 +1,28 @@
 // Reads one reply payload from standard input and prints its text form, or
-// the decode failure, as one line on standard output.
+// the decode failure, as one line on standard output, through the same
+// bounded console line as the supervisor's.
 
 #include <cstddef>
 #include <cstdio>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
-#include <fmt/format.h>
-
+#include "platform/console.hpp"
 #include "platform/stdin_binary.hpp"
 #include "protocol/response.hpp"
+
+namespace {
+
+class StdoutOutput final : public vessamar::ConsoleOutput {
+ public:
+  vessamar::text::WriteResult write(std::string_view bytes) override {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size()) return {};
+    return vessamar::err(std::make_error_code(std::errc::io_error));
+  }
+};
+
+}  // namespace
 
 int main() {
   if (!vessamar::platform::set_stdin_binary()) {
@@ -27,13 +41,10 @@ int main() {
   }
 
   const auto decoded = vessamar::protocol::ResponseEnvelope::decode(payload);
-  fmt::memory_buffer line;
-  if (decoded) {
-    decoded.value().fmt_debug(fmt::appender(line));
-  } else {
-    decoded.error().fmt_debug(fmt::appender(line));
-  }
-  line.push_back('\n');
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  return std::fflush(stdout) == 0 ? 0 : 1;
+  StdoutOutput output;
+  vessamar::ConsoleLine line(output);
+  (void)(decoded ? decoded.value().fmt_debug(line) : decoded.error().fmt_debug(line));
+  (void)line.write("\n");
+  const bool written = line.finish().ok();
+  return std::fflush(stdout) == 0 && written ? 0 : 1;
 }

@@ -40,15 +40,15 @@ class StderrPipe : public ::testing::Test {
 
 TEST_F(StderrPipe, BytesGoOutUnchanged) {
   const std::string line = "a\nb\r\n\xc3\xa9\n";
-  write_stderr(line);
+  EXPECT_TRUE(write_stderr(line));
   EXPECT_EQ(take(line.size()), line);
 }
 
 TEST_F(StderrPipe, NoStandardErrorWritesNothing) {
   SetStdHandle(STD_ERROR_HANDLE, nullptr);
-  write_stderr("lost\n");
+  EXPECT_FALSE(write_stderr("lost\n"));
   SetStdHandle(STD_ERROR_HANDLE, write_);
-  write_stderr("kept\n");
+  EXPECT_TRUE(write_stderr("kept\n"));
   EXPECT_EQ(take(5), "kept\n");
 }
 
