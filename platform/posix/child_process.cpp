@@ -15,7 +15,8 @@
 #include <asio/signal_set.hpp>
 #include <asio/use_awaitable.hpp>
 
-#include "platform/posix/pipe_ends.hpp"
+#include "platform/posix/child_process_impl.hpp"
+#include "platform/posix/pipe_stream_impl.hpp"
 #include "platform/posix/reaper.hpp"
 #include "platform/posix/sigint.hpp"
 
@@ -87,28 +88,6 @@ std::uint32_t exit_code_of(const siginfo_t& info) {
   return 128u + static_cast<std::uint32_t>(info.si_status);
 }
 
-}  // namespace
-
-struct ChildProcess::Impl {
-  explicit Impl(asio::io_context& ctx) : context(ctx) {}
-  Impl(const Impl&) = delete;
-  Impl& operator=(const Impl&) = delete;
-  // The worker is left running; its exit is nobody's to take any more.
-  ~Impl() {
-    if (pid > 0) posix::release_child(pid);
-  }
-  asio::io_context& context;
-  pid_t pid = -1;
-  // Becomes readable when the process exits; held from the spawn on, so the
-  // pid cannot be mistaken for another process's.
-  std::optional<asio::posix::stream_descriptor> exit_notice;
-  std::optional<std::uint32_t> exit_code;
-  std::optional<PipeWriter> stdin_end;
-  std::optional<PipeReader> stdout_end;
-};
-
-namespace {
-
 // The wait failed, so the worker may run on beside its replacement: it is
 // reaped when it ends, and this object names it no more.
 void abandon(ChildProcess::Impl& s) {
@@ -121,20 +100,11 @@ void abandon(ChildProcess::Impl& s) {
 
 }  // namespace
 
-ChildProcess::ChildProcess(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-ChildProcess::ChildProcess(ChildProcess&&) noexcept = default;
-ChildProcess& ChildProcess::operator=(ChildProcess&&) noexcept = default;
-ChildProcess::~ChildProcess() = default;
-
-std::optional<PipeWriter> ChildProcess::take_stdin() { return std::exchange(impl_->stdin_end, {}); }
-
-std::optional<PipeReader> ChildProcess::take_stdout() {
-  return std::exchange(impl_->stdout_end, {});
+ChildProcess::Impl::~Impl() {
+  if (pid > 0) posix::release_child(pid);
 }
 
-asio::awaitable<Result<std::uint32_t, IoError>> ChildProcess::wait() {
-  Impl& s = *impl_;
-  if (s.exit_code) co_return *s.exit_code;
+asio::awaitable<Result<std::uint32_t, IoError>> backend::wait_for_exit(ChildProcess::Impl& s) {
   if (s.pid <= 0) co_return err(IoError::from_kind(ErrorKind::InvalidInput));
   // Without a pidfd (old kernels, seccomp, valgrind) SIGCHLD tells of the
   // exit instead. Registered before the first check, so none is missed; a
@@ -159,10 +129,9 @@ asio::awaitable<Result<std::uint32_t, IoError>> ChildProcess::wait() {
     if (info.si_pid == s.pid) {
       // Reaped: the pid is no longer ours to name.
       posix::release_child(s.pid);
-      s.exit_code = exit_code_of(info);
       s.exit_notice.reset();
       s.pid = -1;
-      co_return *s.exit_code;
+      co_return exit_code_of(info);
     }
     asio::error_code ec;
     if (child_signals) {

@@ -1,6 +1,6 @@
 // Ctrl-C on Linux: SIGINT caught by a handler that records the arrival and
-// writes a byte to each registration's pipe, which the event loop watches. The handler stays in
-// place until the registration is released, after its wait has resumed: a
+// writes a byte to each registration's pipe, which the event loop watches.
+// The handler stays in place until the registration is released, after its wait has resumed: a
 // second Ctrl-C before that counts as handled, one after it ends the process.
 
 #include <fcntl.h>
@@ -16,7 +16,8 @@
 #include <asio/posix/stream_descriptor.hpp>
 #include <asio/use_awaitable.hpp>
 
-#include "platform/ctrl_c.hpp"
+#include "platform/ctrl_c_backend.hpp"
+#include "platform/posix/ctrl_c_impl.hpp"
 #include "platform/posix/sigint.hpp"
 
 namespace vessamar::platform {
@@ -28,7 +29,6 @@ namespace {
 // handler may neither lock nor allocate.
 constexpr std::size_t max_registrations = 8;
 std::array<std::atomic<int>, max_registrations> notify_slots{};
-std::atomic<bool> ctrl_c_arrived{false};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
               "touched by a signal handler");
 
@@ -37,7 +37,7 @@ extern "C" void on_sigint(int) {
   for (auto& slot : notify_slots) {
     const int fd = slot.load() - 1;
     if (fd < 0) continue;
-    ctrl_c_arrived.store(true);
+    backend::ctrl_c_arrived.store(true);
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = ::write(fd, &byte, 1);
   }
@@ -78,23 +78,13 @@ void posix::default_sigint() {
 
 bool posix::sigint_ignored() { return current_sigint() == SIG_IGN; }
 
-struct CtrlC::Impl {
-  Impl(asio::io_context& context, int read_fd, int write_fd, bool ignored)
-      : notice(context, read_fd), write_end(write_fd), sigint_ignored(ignored) {}
-  Impl(const Impl&) = delete;
-  Impl& operator=(const Impl&) = delete;
-  ~Impl() {
-    // Out of the handler's list, the default back when nobody else listens,
-    // and only then the pipe closed.
-    if (slot) slot->store(0);
-    if (!any_registration() && current_sigint() == &on_sigint) posix::default_sigint();
-    ::close(write_end);
-  }
-  std::atomic<int>* slot = nullptr;
-  asio::posix::stream_descriptor notice;
-  int write_end;
-  bool sigint_ignored;
-};
+CtrlC::Impl::~Impl() {
+  // Out of the handler's list, the default back when nobody else listens,
+  // and only then the pipe closed.
+  if (slot) slot->store(0);
+  if (!any_registration() && current_sigint() == &on_sigint) posix::default_sigint();
+  ::close(write_end);
+}
 
 Result<CtrlC, IoError> CtrlC::listen(asio::io_context& context) {
   int fds[2];
@@ -117,7 +107,7 @@ Result<CtrlC, IoError> CtrlC::listen(asio::io_context& context) {
   if (!impl->slot) {
     return err(IoError::custom(ErrorKind::ResourceBusy, "too many Ctrl-C registrations"));
   }
-  ctrl_c_arrived.store(false);
+  backend::ctrl_c_arrived.store(false);
   // An ignored Ctrl-C reaches nobody, as on a console that ignores it.
   if (impl->sigint_ignored || current_sigint() == &on_sigint) return CtrlC(std::move(impl));
 
@@ -128,13 +118,6 @@ Result<CtrlC, IoError> CtrlC::listen(asio::io_context& context) {
   if (::sigaction(SIGINT, &action, nullptr) != 0) return err(IoError::last_os_error());
   return CtrlC(std::move(impl));
 }
-
-bool CtrlC::arrived() { return ctrl_c_arrived.load(); }
-
-CtrlC::CtrlC(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-CtrlC::CtrlC(CtrlC&&) noexcept = default;
-CtrlC& CtrlC::operator=(CtrlC&&) noexcept = default;
-CtrlC::~CtrlC() = default;
 
 asio::awaitable<void> CtrlC::wait() {
   Impl& s = *impl_;

@@ -12,10 +12,9 @@
 #include <cstring>
 
 #include <asio/redirect_error.hpp>
-#include <asio/local/stream_protocol.hpp>
 #include <asio/use_awaitable.hpp>
 
-#include "platform/listener.hpp"
+#include "platform/posix/listener_impl.hpp"
 
 namespace vessamar::platform {
 
@@ -29,28 +28,12 @@ constexpr int backlog = 0;
 
 }  // namespace
 
-struct Connection::Impl {
-  explicit Impl(int socket) : fd(socket) {}
-  Impl(const Impl&) = delete;
-  Impl& operator=(const Impl&) = delete;
-  // Shut down first, so the client sees the end at once whatever else may
-  // hold the socket; data it sent that was never read makes this a reset.
-  ~Impl() {
-    ::shutdown(fd, SHUT_RDWR);
-    ::close(fd);
-  }
-  int fd;
-};
-
-Connection::Connection(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-Connection::Connection(Connection&&) noexcept = default;
-Connection& Connection::operator=(Connection&&) noexcept = default;
-Connection::~Connection() = default;
-
-struct Listener::Impl {
-  explicit Impl(asio::io_context& context) : acceptor(context) {}
-  asio::local::stream_protocol::acceptor acceptor;
-};
+// Shut down first, so the client sees the end at once whatever else may
+// hold the socket; data it sent that was never read makes this a reset.
+Connection::Impl::~Impl() {
+  ::shutdown(fd, SHUT_RDWR);
+  ::close(fd);
+}
 
 Result<std::unique_ptr<Listener>, IoError> Listener::create(asio::io_context& context,
                                                             const EndpointName& name) {
@@ -85,9 +68,6 @@ Result<std::unique_ptr<Listener>, IoError> Listener::create(asio::io_context& co
   }
   return std::make_unique<Listener>(std::move(impl));
 }
-
-Listener::Listener(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-Listener::~Listener() = default;
 
 asio::awaitable<Result<Connection, IoError>> Listener::accept() {
   auto& acceptor = impl_->acceptor;

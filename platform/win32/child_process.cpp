@@ -9,9 +9,9 @@
 #include <asio/redirect_error.hpp>
 #include <asio/use_awaitable.hpp>
 
-#include "platform/child_process.hpp"
+#include "platform/win32/child_process_impl.hpp"
 #include "platform/win32/overlapped_handle.hpp"
-#include "platform/win32/pipe_stream.hpp"
+#include "platform/win32/pipe_stream_impl.hpp"
 #include "platform/win32/unique_handle.hpp"
 #include "platform/win32/worker_pipe_name.hpp"
 
@@ -134,38 +134,13 @@ Result<UniqueHandle, IoError> inheritable_stderr() {
 
 }  // namespace
 
-// May outlive the io_context: its handles are closed by their own objects.
-// A wait in progress must end, or its coroutine be destroyed, before it goes.
-struct ChildProcess::Impl {
-  asio::io_context* context;
-  UniqueHandle process;
-  UniqueHandle thread;
-  std::optional<PipeWriter> stdin_end;
-  std::optional<PipeReader> stdout_end;
-  std::optional<std::uint32_t> exit_code;
-};
-
-ChildProcess::ChildProcess(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-ChildProcess::ChildProcess(ChildProcess&&) noexcept = default;
-ChildProcess& ChildProcess::operator=(ChildProcess&&) noexcept = default;
-ChildProcess::~ChildProcess() = default;
-
-std::optional<PipeWriter> ChildProcess::take_stdin() { return std::exchange(impl_->stdin_end, {}); }
-
-std::optional<PipeReader> ChildProcess::take_stdout() {
-  return std::exchange(impl_->stdout_end, {});
-}
-
-asio::awaitable<Result<std::uint32_t, IoError>> ChildProcess::wait() {
-  Impl& impl = *impl_;
-  if (impl.exit_code) co_return *impl.exit_code;
+asio::awaitable<Result<std::uint32_t, IoError>> backend::wait_for_exit(ChildProcess::Impl& impl) {
   for (;;) {
     const HANDLE process = impl.process.get();
     const DWORD state = WaitForSingleObject(process, 0);
     if (state == WAIT_OBJECT_0) {
       DWORD code = 0;
       if (!GetExitCodeProcess(process, &code)) co_return err(IoError::last_os_error());
-      impl.exit_code = code;
       impl.process.reset();
       impl.thread.reset();
       co_return code;
@@ -207,12 +182,14 @@ Result<ChildProcess, IoError> spawn_child(asio::io_context& context,
   // The worker's ends and the standard-error duplicate are closed here, with
   // `input`, `output` and `error_out`: the worker holds its own copies.
   auto impl = std::make_unique<ChildProcess::Impl>(ChildProcess::Impl{
+      {
+          PipeWriter(std::make_unique<PipeWriter::Impl>(std::move(input->ours))),
+          PipeReader(std::make_unique<PipeReader::Impl>(std::move(output->ours))),
+          std::nullopt,
+      },
       &context,
       UniqueHandle(info.hProcess),
       UniqueHandle(info.hThread),
-      PipeWriter(std::make_unique<PipeWriter::Impl>(std::move(input->ours))),
-      PipeReader(std::make_unique<PipeReader::Impl>(std::move(output->ours))),
-      std::nullopt,
   });
   return ChildProcess(std::move(impl));
 }

@@ -14,14 +14,13 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/ctrl_c.hpp"
+#include "platform/ctrl_c_backend.hpp"
 #include "platform/win32/ctrl_c_handler.hpp"
+#include "platform/win32/ctrl_c_impl.hpp"
 
 namespace vessamar::platform {
 
-namespace {
-
-struct Slot : std::enable_shared_from_this<Slot> {
+struct CtrlC::Impl::Slot : std::enable_shared_from_this<Slot> {
   explicit Slot(asio::io_context& context)
       : executor(context.get_executor()), wake(context, asio::steady_timer::time_point::max()) {}
   asio::io_context::executor_type executor;
@@ -29,13 +28,15 @@ struct Slot : std::enable_shared_from_this<Slot> {
   std::atomic<unsigned> pending{0};
 };
 
+namespace {
+
+using Slot = CtrlC::Impl::Slot;
+
 struct Registry {
   std::mutex mutex;
   bool installed = false;
   std::vector<Slot*> slots;  // a slot leaves the list before it is destroyed
 };
-
-std::atomic<bool> ctrl_c_arrived{false};
 
 // Never destroyed: the handler stays installed until the process ends.
 Registry& registry() {
@@ -51,7 +52,7 @@ BOOL WINAPI win32::console_ctrl_handler(DWORD event) {
   const std::lock_guard lock(r.mutex);
   // Recorded before the wake-up is posted: the event loop may look at it
   // before the wake-up's turn comes in the completion port.
-  if (!r.slots.empty()) ctrl_c_arrived.store(true);
+  if (!r.slots.empty()) backend::ctrl_c_arrived.store(true);
   for (Slot* slot : r.slots) {
     slot->pending.fetch_add(1);
     asio::post(slot->executor, [weak = slot->weak_from_this()] {
@@ -61,21 +62,17 @@ BOOL WINAPI win32::console_ctrl_handler(DWORD event) {
   return r.slots.empty() ? FALSE : TRUE;
 }
 
-struct CtrlC::Impl {
-  explicit Impl(std::shared_ptr<Slot> s) : slot(std::move(s)) {
-    Registry& r = registry();
-    const std::lock_guard lock(r.mutex);
-    r.slots.push_back(slot.get());
-  }
-  Impl(const Impl&) = delete;
-  Impl& operator=(const Impl&) = delete;
-  ~Impl() {
-    Registry& r = registry();
-    const std::lock_guard lock(r.mutex);
-    r.slots.erase(std::find(r.slots.begin(), r.slots.end(), slot.get()));
-  }
-  std::shared_ptr<Slot> slot;
-};
+CtrlC::Impl::Impl(std::shared_ptr<Slot> s) : slot(std::move(s)) {
+  Registry& r = registry();
+  const std::lock_guard lock(r.mutex);
+  r.slots.push_back(slot.get());
+}
+
+CtrlC::Impl::~Impl() {
+  Registry& r = registry();
+  const std::lock_guard lock(r.mutex);
+  r.slots.erase(std::find(r.slots.begin(), r.slots.end(), slot.get()));
+}
 
 Result<CtrlC, IoError> CtrlC::listen(asio::io_context& context) {
   {
@@ -88,16 +85,9 @@ Result<CtrlC, IoError> CtrlC::listen(asio::io_context& context) {
       r.installed = true;
     }
   }
-  ctrl_c_arrived.store(false);
+  backend::ctrl_c_arrived.store(false);
   return CtrlC(std::make_unique<Impl>(std::make_shared<Slot>(context)));
 }
-
-bool CtrlC::arrived() { return ctrl_c_arrived.load(); }
-
-CtrlC::CtrlC(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-CtrlC::CtrlC(CtrlC&&) noexcept = default;
-CtrlC& CtrlC::operator=(CtrlC&&) noexcept = default;
-CtrlC::~CtrlC() = default;
 
 asio::awaitable<void> CtrlC::wait() {
   Slot& slot = *impl_->slot;

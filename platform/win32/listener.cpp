@@ -4,9 +4,7 @@
 
 #include <windows.h>
 
-#include "platform/listener.hpp"
-#include "platform/win32/async_lock.hpp"
-#include "platform/win32/overlapped_handle.hpp"
+#include "platform/win32/listener_impl.hpp"
 #include "platform/win32/pipe_path.hpp"
 
 namespace vessamar::platform {
@@ -43,32 +41,12 @@ bool counts_as_connected(const asio::error_code& ec) {
 
 }  // namespace
 
-struct Connection::Impl {
-  explicit Impl(OverlappedHandle p) : pipe(std::move(p)) {}
-  Impl(const Impl&) = delete;
-  Impl& operator=(const Impl&) = delete;
-  ~Impl() {
-    // Forces the client's end closed; whatever it sent is dropped unread.
-    // A failure changes nothing: the instance is closed all the same.
-    DisconnectNamedPipe(pipe.get());
-    pipe.close();
-  }
-  OverlappedHandle pipe;
-};
-
-Connection::Connection(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-Connection::Connection(Connection&&) noexcept = default;
-Connection& Connection::operator=(Connection&&) noexcept = default;
-Connection::~Connection() = default;
-
-struct Listener::Impl {
-  Impl(asio::io_context& c, std::wstring p, OverlappedHandle first)
-      : context(c), path(std::move(p)), spare(std::move(first)), lock(c.get_executor()) {}
-  asio::io_context& context;
-  std::wstring path;
-  OverlappedHandle spare;
-  win32::AsyncLock lock;
-};
+Connection::Impl::~Impl() {
+  // Forces the client's end closed; whatever it sent is dropped unread.
+  // A failure changes nothing: the instance is closed all the same.
+  DisconnectNamedPipe(pipe.get());
+  pipe.close();
+}
 
 Result<std::unique_ptr<Listener>, IoError> Listener::create(asio::io_context& context,
                                                            const EndpointName& name) {
@@ -78,9 +56,6 @@ Result<std::unique_ptr<Listener>, IoError> Listener::create(asio::io_context& co
   return std::make_unique<Listener>(
       std::make_unique<Impl>(context, std::move(path), std::move(first).value()));
 }
-
-Listener::Listener(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-Listener::~Listener() = default;
 
 asio::awaitable<Result<Connection, IoError>> Listener::accept() {
   Impl& impl = *impl_;
