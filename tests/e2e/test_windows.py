@@ -96,6 +96,13 @@ class PipeClient:
         return self.proc.wait(e2e.TIMEOUT)
 
 
+# Runs of the Ctrl-C race. The worker exits 100 ms after its Ctrl-C: Wine
+# runs each process's console handler on a thread it creates for the event,
+# and a worker that exited at once could be handled before the supervisor's
+# own handler had even run, which is the other order the supervisor allows.
+CTRL_C_RUNS = 20
+
+
 def stop_idle(sup):
     """Ends a supervisor that runs no worker with Ctrl-C (Wine turns SIGINT
     into CTRL_C_EVENT), which the run loop takes: exit 0 after the
@@ -215,6 +222,22 @@ class WindowsTest(unittest.TestCase):
         self.assertEqual(second.wait_line(), "disconnected")
         self.assertEqual(stop_idle(sup), 0)
         self.assertEqual(sup.output, startup_line() + e2e.STARTED + e2e.TERMINATING)
+
+    def test_ctrl_c_that_ends_the_worker_is_never_lost_to_a_restart(self):
+        """Ctrl-C to the process group, as a console sends it to every
+        program in it: the worker exits 0xC000013A, the crash line follows,
+        then the end, and no new worker, in every run."""
+        for run in range(CTRL_C_RUNS):
+            with self.subTest(run=run):
+                sup = self.start_ready({"FW_ON_SIGINT": "exit-ctrl-c", "FW_WAIT_FILE": "never"})
+                try:
+                    os.killpg(sup.pid, signal.SIGINT)
+                    self.assertEqual(sup.wait_exit(), 0, sup.output)
+                    self.assertEqual(sup.output, startup_line() + e2e.CRASHED + e2e.TERMINATING)
+                    self.assertEqual(e2e.read_count(os.path.join(sup.folder, "starts")), 1,
+                                     "a worker was restarted")
+                finally:
+                    sup.kill()
 
     def test_ctrl_c_leaves_an_unhandled_client_disconnected(self):
         """Ctrl-C while a worker runs, then a client is accepted and a second

@@ -6,6 +6,10 @@
 //
 // Start-up
 //   FW_ON_SIGINT     "exit0": exit with code 0 on SIGINT (Ctrl-C);
+//                    "exit-ctrl-c": exit with 0xC000013A, as Windows ends a
+//                    console program on Ctrl-C (STATUS_CONTROL_C_EXIT), but
+//                    100 ms later, as a program that cleans up first (while
+//                    it waits for FW_WAIT_FILE);
 //                    "ignore": ignore SIGINT. Otherwise SIGINT is left as is.
 //   FW_RUN           a command run through the shell (std::system) first;
 //                    "sleep 1 &" leaves an orphan behind, for example.
@@ -83,10 +87,19 @@ std::optional<long long> env_number(const char* name) {
 }
 
 extern "C" void exit_zero_on_sigint(int) { std::_Exit(0); }
+// Set by the handler; the wait for FW_WAIT_FILE acts on it.
+volatile std::sig_atomic_t ctrl_c_seen = 0;
+extern "C" void note_ctrl_c(int) { ctrl_c_seen = 1; }
+
+[[noreturn]] void exit_as_ended_by_ctrl_c() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::_Exit(static_cast<int>(std::uint32_t{0xC000013A}));
+}
 
 void set_up_sigint() {
   const std::string mode = env("FW_ON_SIGINT");
   if (mode == "exit0") std::signal(SIGINT, exit_zero_on_sigint);
+  if (mode == "exit-ctrl-c") std::signal(SIGINT, note_ctrl_c);
   if (mode == "ignore") std::signal(SIGINT, SIG_IGN);
 }
 
@@ -226,7 +239,10 @@ void wait_for_file() {
   const std::string path = env("FW_WAIT_FILE");
   if (path.empty()) return;
   std::error_code error;
-  while (!fs::exists(path, error)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  while (!fs::exists(path, error)) {
+    if (ctrl_c_seen) exit_as_ended_by_ctrl_c();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 }  // namespace
