@@ -144,6 +144,25 @@ def protocol_medians(args):
     return medians
 
 
+# --- printing a 60 MiB snapshot ------------------------------------------------
+
+def text_form_memory(args):
+    """Median over `runs` runs of the memory that printing a reply with a
+    60 MiB snapshot through the console line adds to decoding it, and of
+    its time."""
+    results = []
+    for _ in range(args.runs):
+        out = subprocess.run([args.text_form_memory], check=True, stdout=subprocess.PIPE,
+                             text=True, timeout=600).stdout
+        results.append(json.loads(out))
+    if not all(r["written"] for r in results):
+        raise RuntimeError("text_form_memory could not print the reply")
+    return (statistics.median(r["heap_added_bytes"] for r in results),
+            statistics.median(r["rss_added_kib"] for r in results),
+            statistics.median(r["print_ms"] for r in results),
+            results[0]["text_bytes"])
+
+
 # --- idle cost --------------------------------------------------------------
 
 def idle_cost(args):
@@ -214,6 +233,7 @@ def main():
     args.bare_spawn_loop = os.path.join(b, "bench", "bare_spawn_loop")
     args.bare_accept_loop = os.path.join(b, "bench", "bare_accept_loop")
     args.accept_client = os.path.join(b, "bench", "accept_client")
+    args.text_form_memory = os.path.join(b, "bench", "text_form_memory")
 
     e2e.wait_endpoint_free()
     table = Table()
@@ -247,6 +267,14 @@ def main():
         ratio = text / floor
         table.add("text form 1 MiB snapshot (ms; floor %s)" % label, "%.2f" % (text / 1e6),
                   "%.2f" % (floor / 1e6), "%.2fx time" % ratio, "<= 2.00x", ratio <= 2.0)
+
+    progress("printing a reply with a 60 MiB snapshot (%d runs)" % args.runs)
+    heap, rss, ms, text_bytes = text_form_memory(args)
+    added_kib = max(heap / 1024, rss)
+    table.add("print 60 MiB snapshot: memory over decoding (KiB; heap %.0f, RSS %d)"
+              % (heap / 1024, rss), "%.0f" % added_kib, "", "", "<= 8192", added_kib <= 8192)
+    table.add("print 60 MiB snapshot: time (ms; %.0f MiB of text)" % (text_bytes / 2**20),
+              "%.0f" % ms, "", "", "", True)
 
     progress("idle cost over %.0f s" % args.idle_seconds)
     ticks, rss, hwm = idle_cost(args)
