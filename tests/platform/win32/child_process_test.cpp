@@ -70,24 +70,6 @@ class ChildProcessTest : public ::testing::Test {
   fs::path dir_;
 };
 
-TEST_F(ChildProcessTest, ExitCodeKeepsAll32Bits) {
-  struct Case {
-    const wchar_t* mode;
-    std::uint32_t code;
-  };
-  const Case cases[] = {{L"exit:0", 0}, {L"exit:3", 3}, {L"exit:0xC0000005", 0xC0000005u}};
-  for (const auto& c : cases) {
-    set_mode(c.mode);
-    auto child = spawn_child(io(), TEST_CHILD);
-    ASSERT_TRUE(child.ok()) << fmt::format("{}", child.error());
-    const auto code = wait(*child);
-    ASSERT_TRUE(code.ok()) << fmt::format("{}", code.error());
-    EXPECT_EQ(code.value(), c.code);
-    // The code stays with the process object.
-    EXPECT_EQ(wait(*child).value(), c.code);
-  }
-}
-
 TEST_F(ChildProcessTest, ExeIsTriedFirstAndTheCommandLineIsTheQuotedPath) {
   place_child(L"worker.exe");
   place_child(L"upper.EXE");
@@ -124,36 +106,6 @@ TEST_F(ChildProcessTest, ProgramWithoutExtensionRunsAsGiven) {
   EXPECT_EQ(report.substr(0, report.find('\n') + 1), "\"" + given.string() + "\"\n");
 }
 
-TEST_F(ChildProcessTest, MissingProgramIsNotFound) {
-  auto child = spawn_child(io(), dir_ / L"absent");
-  ASSERT_FALSE(child.ok());
-  EXPECT_EQ(child.error().kind(), ErrorKind::NotFound) << fmt::format("{}", child.error());
-}
-
-TEST_F(ChildProcessTest, PipesCarryBytesAndEndWithTheWorker) {
-  set_mode(L"echo");
-  auto child = spawn_child(io(), TEST_CHILD);
-  ASSERT_TRUE(child.ok());
-  auto in = child->take_stdin();
-  auto out = child->take_stdout();
-  ASSERT_TRUE(in && out);
-  EXPECT_FALSE(child->take_stdin());
-  EXPECT_FALSE(child->take_stdout());
-
-  const char ping[] = "ping";
-  auto sent = test::run(io(), in->write_some(std::as_bytes(std::span(ping, 4))));
-  ASSERT_TRUE(sent && sent->ok());
-  EXPECT_EQ(sent->value(), 4u);
-  in.reset();  // end of the worker's input: it exits
-  EXPECT_EQ(wait(*child).value(), 0u);
-  // What it wrote before it exited, then the end of the stream.
-  EXPECT_EQ(test::run(io(), read_all(*out)), "ping");
-  std::byte more[8];
-  const auto after = test::run(io(), out->read_some(more));
-  ASSERT_TRUE(after && after->ok());
-  EXPECT_EQ(after->value(), 0u);
-}
-
 // A wait destroyed mid-way at shutdown takes its registration with it: the
 // worker's later exit wakes nobody, and the worker's pipes stay open until
 // their owners close them.
@@ -171,19 +123,6 @@ TEST_F(ChildProcessTest, WaitDestroyedAtShutdownLeavesNothingBehind) {
   in.reset();  // the end of the worker's input: it exits now
   Sleep(300);
   EXPECT_FALSE(code.has_value());
-}
-
-TEST_F(ChildProcessTest, WriteToAnExitedWorkerFails) {
-  set_mode(L"exit:0");
-  auto child = spawn_child(io(), TEST_CHILD);
-  ASSERT_TRUE(child.ok());
-  auto in = child->take_stdin();
-  ASSERT_EQ(wait(*child).value(), 0u);
-  const char byte[] = "x";
-  const auto sent = test::run(io(), in->write_some(std::as_bytes(std::span(byte, 1))));
-  ASSERT_TRUE(sent.has_value());
-  ASSERT_FALSE(sent->ok());
-  EXPECT_EQ(sent->error().kind(), ErrorKind::BrokenPipe) << fmt::format("{}", sent->error());
 }
 
 }  // namespace

@@ -27,10 +27,6 @@ BOOL deliver(DWORD event) {
   return handled;
 }
 
-TEST(CtrlC, NobodyWaitingLeavesEveryEventToTheSystem) {
-  EXPECT_FALSE(deliver(CTRL_C_EVENT));
-}
-
 TEST(CtrlC, RegistrationTakesCtrlCOnly) {
   Runtime runtime;
   auto ctrl_c = CtrlC::listen(runtime.context());
@@ -47,27 +43,6 @@ TEST(CtrlC, RegistrationTakesCtrlCOnly) {
 
   EXPECT_TRUE(deliver(CTRL_C_EVENT));
   EXPECT_TRUE(test::run_until(runtime.context(), [&] { return woke.has_value(); }));
-}
-
-TEST(CtrlC, CtrlCBeforeTheWaitIsKept) {
-  Runtime runtime;
-  auto ctrl_c = CtrlC::listen(runtime.context());
-  ASSERT_TRUE(ctrl_c.ok());
-  EXPECT_TRUE(deliver(CTRL_C_EVENT));
-  EXPECT_TRUE(test::run(runtime.context(), wait_for(*ctrl_c)).has_value());
-}
-
-TEST(CtrlC, ReleasedRegistrationTakesNoMore) {
-  Runtime runtime;
-  {
-    auto ctrl_c = CtrlC::listen(runtime.context());
-    ASSERT_TRUE(ctrl_c.ok());
-  }
-  EXPECT_FALSE(deliver(CTRL_C_EVENT));
-  // Listening again reuses the installed handler.
-  auto again = CtrlC::listen(runtime.context());
-  ASSERT_TRUE(again.ok());
-  EXPECT_TRUE(deliver(CTRL_C_EVENT));
 }
 
 }  // namespace

@@ -65,43 +65,6 @@ class ListenerTest : public ::testing::Test {
   std::vector<HANDLE> clients_;
 };
 
-TEST_F(ListenerTest, ClientThatCameFirstIsAcceptedAtOnce) {
-  ASSERT_NE(connect_client(), INVALID_HANDLE_VALUE);
-  EXPECT_TRUE(accept_now().ok());
-}
-
-TEST_F(ListenerTest, ClientThatClosedBeforeTheAcceptStillCounts) {
-  const HANDLE client = connect_client();
-  ASSERT_NE(client, INVALID_HANDLE_VALUE);
-  CloseHandle(client);
-  clients_.clear();
-  EXPECT_TRUE(accept_now().ok());
-}
-
-TEST_F(ListenerTest, WaitingAcceptCompletesWhenAClientConnects) {
-  Accepted accepted;
-  start(io(), listener_->accept(), accepted);
-  run_until(io(), [] { return false; }, std::chrono::milliseconds(50));
-  EXPECT_FALSE(accepted.has_value());
-  ASSERT_NE(connect_client(), INVALID_HANDLE_VALUE);
-  ASSERT_TRUE(run_until(io(), [&] { return accepted.has_value(); }));
-  EXPECT_TRUE(accepted->ok());
-}
-
-TEST_F(ListenerTest, OverlappingAcceptsEachGetTheirOwnClient) {
-  Accepted first;
-  Accepted second;
-  start(io(), listener_->accept(), first);
-  start(io(), listener_->accept(), second);
-  run_until(io(), [] { return false; }, std::chrono::milliseconds(50));
-  ASSERT_NE(connect_client(), INVALID_HANDLE_VALUE);
-  ASSERT_TRUE(run_until(io(), [&] { return first.has_value() || second.has_value(); }));
-  ASSERT_NE(connect_client(), INVALID_HANDLE_VALUE);
-  ASSERT_TRUE(run_until(io(), [&] { return first.has_value() && second.has_value(); }));
-  EXPECT_TRUE(first->ok());
-  EXPECT_TRUE(second->ok());
-}
-
 TEST_F(ListenerTest, OnlyTheSpareInstanceWaitsBeyondTheAcceptedClient) {
   ASSERT_NE(connect_client(), INVALID_HANDLE_VALUE);
   auto held = accept_now();
@@ -113,22 +76,6 @@ TEST_F(ListenerTest, OnlyTheSpareInstanceWaitsBeyondTheAcceptedClient) {
   // The next accept hands out the second client and makes room again.
   EXPECT_TRUE(accept_now().ok());
   EXPECT_NE(connect_client(), INVALID_HANDLE_VALUE);
-}
-
-TEST_F(ListenerTest, ClosingAConnectionEndsTheClientsPipe) {
-  const HANDLE client = connect_client();
-  ASSERT_NE(client, INVALID_HANDLE_VALUE);
-  DWORD written = 0;
-  ASSERT_TRUE(WriteFile(client, "unread", 6, &written, nullptr));
-  {
-    auto connection = accept_now();
-    ASSERT_TRUE(connection.ok());
-  }
-  char byte = 0;
-  DWORD got = 0;
-  EXPECT_FALSE(ReadFile(client, &byte, 1, &got, nullptr));
-  const DWORD error = GetLastError();
-  EXPECT_TRUE(error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED) << error;
 }
 
 TEST_F(ListenerTest, SecondListenerForTheSameNameIsRefused) {
@@ -170,12 +117,6 @@ TEST_F(ListenerTest, StoppingTheTasksLeavesEveryPipeToItsOwner) {
     EXPECT_FALSE(ReadFile(late, &byte, 1, &got, nullptr));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BROKEN_PIPE));
   }
-}
-
-TEST_F(ListenerTest, EndpointGoesWithTheListener) {
-  listener_.reset();
-  EXPECT_EQ(connect_client(), INVALID_HANDLE_VALUE);
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
-// Test helpers for the POSIX backend: a run time per test, the process's
-// descriptors, its children, and a client for abstract sockets.
+// Test helpers for the POSIX backend: a run time per test that runs an
+// operation to its end, the process's descriptors, its children, and a
+// client for abstract sockets.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -18,32 +19,18 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/runtime.hpp"
+#include "../interface_support.hpp"
 
 namespace vessamar::test {
 
-class PosixTest : public ::testing::Test {
+class PosixTest : public InterfaceTest {
  protected:
-  void SetUp() override {
-    auto built = build_runtime();
-    ASSERT_TRUE(built.ok());
-    runtime_ = std::move(built).value();
-  }
-
   template <class T>
   T run(asio::awaitable<T> op) { return runtime_->block_on(std::move(op)); }
 
-  void run(asio::awaitable<void> op) {
-    auto as_value = [](asio::awaitable<void> inner) -> asio::awaitable<bool> {
-      co_await std::move(inner);
-      co_return true;
-    };
-    runtime_->block_on(as_value(std::move(op)));
-  }
+  void run(asio::awaitable<void> op) { runtime_->block_on(completed(std::move(op))); }
 
-  asio::io_context& context() { return runtime_->context(); }
-
-  std::unique_ptr<Runtime> runtime_;
+  asio::io_context& context() { return io(); }
 };
 
 // The numeric entries of a /proc directory.

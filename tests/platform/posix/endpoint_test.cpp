@@ -5,11 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <optional>
-#include <vector>
 
-#include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
 
 #include "platform/listener.hpp"
 #include "posix_support.hpp"
@@ -81,45 +77,15 @@ TEST_F(ListenerTest, SecondListenerOnTheNameFailsAndTheFirstStillAccepts) {
   ::close(client);
 }
 
-TEST_F(ListenerTest, ClosedConnectionEndsTheClientAndDropsItsData) {
+TEST_F(ListenerTest, AcceptedSocketIsCloseOnExec) {
   const int client = test::connect_abstract(name_);
   ASSERT_GE(client, 0);
-  ASSERT_EQ(::write(client, "unread", 6), 6);
   {
     Connection connection = accept_one();
     EXPECT_TRUE(test::inheritable_since(baseline_).empty())
         << "the accepted socket must be close-on-exec";
   }
-  char byte;
-  const ssize_t n = ::read(client, &byte, 1);
-  EXPECT_TRUE(n == 0 || (n < 0 && errno == ECONNRESET)) << n << " " << errno;
   ::close(client);
-}
-
-TEST_F(ListenerTest, OverlappingAcceptsEachGetTheirOwnClient) {
-  std::vector<std::optional<Result<Connection, IoError>>> results(2);
-  for (auto& slot : results) {
-    asio::co_spawn(context(), [this, &slot]() -> asio::awaitable<void> {
-      slot.emplace(co_await listener_->accept());
-    }, asio::detached);
-  }
-  // Both accepts wait before any client arrives.
-  context().poll();
-  EXPECT_FALSE(results[0] || results[1]);
-  // One client waits in the kernel's queue at a time, so the second
-  // connects once the first has been taken.
-  const int a = test::connect_abstract(name_);
-  ASSERT_GE(a, 0);
-  context().restart();
-  while (!results[0] && !results[1]) context().run_one();
-  const int b = test::connect_abstract(name_);
-  ASSERT_GE(b, 0);
-  context().run();
-  for (auto& slot : results) {
-    ASSERT_TRUE(slot && slot->ok());
-  }
-  ::close(a);
-  ::close(b);
 }
 
 }  // namespace

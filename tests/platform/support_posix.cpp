@@ -1,0 +1,80 @@
+// What the interface tests need done the Linux way.
+
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+
+#include "interface_support.hpp"
+
+namespace vessamar::test {
+
+Program exiting_worker(std::uint32_t code) {
+  return {TEST_WORKER, {{"FW_EXIT_CODE", std::to_string(code)}}};
+}
+
+Program echo_program() { return {"/bin/cat", {}}; }
+
+// A death by signal N is reported as 128 + N.
+std::vector<ExitCase> platform_exit_cases() {
+  return {
+      {"killed by SIGTERM", {TEST_WORKER, {{"FW_SIGNAL_SELF", std::to_string(SIGTERM)}}},
+       128 + SIGTERM},
+      {"killed by SIGKILL", {TEST_WORKER, {{"FW_SIGNAL_SELF", std::to_string(SIGKILL)}}},
+       128 + SIGKILL},
+  };
+}
+
+int broken_pipe_os_code() { return EPIPE; }
+
+int no_endpoint_os_code() { return ECONNREFUSED; }
+
+bool deliver_ctrl_c() {
+  struct sigaction current {};
+  ::sigaction(SIGINT, nullptr, &current);
+  const bool caught = (current.sa_flags & SA_SIGINFO) ||
+                      (current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN);
+  // Only a caught SIGINT is sent: the default would end the test program.
+  return caught && ::raise(SIGINT) == 0;
+}
+
+// A blocking socket connected to the abstract name.
+Client::Client(const std::string& endpoint_name) : handle_(-1) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::copy(endpoint_name.begin(), endpoint_name.end(), address.sun_path + 1);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const auto length =
+      static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + endpoint_name.size());
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+    connect_error_ = errno;
+    ::close(fd);
+    return;
+  }
+  handle_ = fd;
+}
+
+Client::~Client() { close(); }
+
+bool Client::connected() const { return handle_ >= 0; }
+
+bool Client::send(std::string_view bytes) {
+  return ::write(static_cast<int>(handle_), bytes.data(), bytes.size()) ==
+         static_cast<ssize_t>(bytes.size());
+}
+
+bool Client::sees_end() {
+  char byte = 0;
+  const ssize_t n = ::read(static_cast<int>(handle_), &byte, 1);
+  return n == 0 || (n < 0 && errno == ECONNRESET);
+}
+
+void Client::close() {
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+  handle_ = -1;
+}
+
+}  // namespace vessamar::test
