@@ -126,11 +126,12 @@ int main() {
                        line.finish().ok();
   const auto took = std::chrono::steady_clock::now() - began;
 
+  const std::size_t heap_added = heap_peak.load() - heap_before;
   const long hwm = status_kib("VmHWM");
   std::printf(
       "{\"written\": %s, \"text_bytes\": %zu, \"writes\": %zu, \"heap_added_bytes\": %zu, "
       "\"rss_added_kib\": %ld, \"print_ms\": %.1f}\n",
-      written ? "true" : "false", output.bytes, output.writes, heap_peak.load() - heap_before,
+      written ? "true" : "false", output.bytes, output.writes, heap_added,
       hwm - rss_before, std::chrono::duration<double, std::milli>(took).count());
   return written ? 0 : 1;
 }

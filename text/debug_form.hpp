@@ -5,6 +5,7 @@
 // write the struct, tuple and list shapes, and one {fmt} formatter serves
 // every such type, so `fmt::format("{}", value)` gives the same text.
 
+#include <algorithm>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
