@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.hpp"
+#include "runtime/console.hpp"
 #include "protocol/response.hpp"
 
 namespace {

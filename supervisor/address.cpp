@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/fault.hpp"
+#include "runtime/fault.hpp"
 #include "protocol/pipes/packet.hpp"
 #include "supervisor/uuid.hpp"
 

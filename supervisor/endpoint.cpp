@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/console.hpp"
+#include "runtime/console.hpp"
 #include "platform/login_name.hpp"
 
 namespace vessamar {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <source_location>
 
-#include "platform/fault.hpp"
+#include "runtime/fault.hpp"
 #include "supervisor/main.hpp"
 
 int main() {

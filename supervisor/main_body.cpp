@@ -3,8 +3,8 @@
 #include <exception>
 #include <optional>
 
-#include "platform/console.hpp"
-#include "platform/fault.hpp"
+#include "runtime/console.hpp"
+#include "runtime/fault.hpp"
 #include "supervisor/manager.hpp"
 
 namespace vessamar {

@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "common/overloaded.hpp"
-#include "platform/console.hpp"
+#include "runtime/console.hpp"
 #include "platform/ctrl_c.hpp"
 #include "platform/file_status.hpp"
 #include "supervisor/path_text.hpp"

@@ -11,7 +11,7 @@
 
 #include "common/result.hpp"
 #include "platform/child_process.hpp"
-#include "platform/task_group.hpp"
+#include "runtime/task_group.hpp"
 #include "supervisor/endpoint.hpp"
 #include "supervisor/runner_error.hpp"
 #include "supervisor/runner_event.hpp"

@@ -4,7 +4,7 @@
 #include <variant>
 
 #include "platform/io_error.hpp"
-#include "platform/join_error.hpp"
+#include "runtime/join_error.hpp"
 #include "text/debug_form.hpp"
 
 namespace vessamar {

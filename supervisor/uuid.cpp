@@ -1,6 +1,6 @@
 #include "supervisor/uuid.hpp"
 
-#include "platform/fault.hpp"
+#include "runtime/fault.hpp"
 #include "platform/random.hpp"
 
 namespace vessamar {

@@ -1,6 +1,6 @@
 #include "supervisor/vessamar_handler.hpp"
 
-#include "platform/console.hpp"
+#include "runtime/console.hpp"
 #include "supervisor/address.hpp"
 #include "supervisor/manager.hpp"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/console.hpp"
+#include "runtime/console.hpp"
 
 namespace vessamar::testing {
 

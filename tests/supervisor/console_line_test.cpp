@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "console_capture.hpp"
-#include "platform/console.hpp"
+#include "runtime/console.hpp"
 #include "platform/io_error.hpp"
 #include "protocol/response.hpp"
 

@@ -8,7 +8,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/console.hpp"
+#include "runtime/console.hpp"
 #include "platform/stdin_binary.hpp"
 #include "protocol/response.hpp"
 

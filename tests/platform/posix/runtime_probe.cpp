@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/console.hpp"
+#include "runtime/console.hpp"
 #include "platform/runtime.hpp"
 
 int main() {

@@ -23,13 +23,6 @@ class ConsoleOutput {
   ~ConsoleOutput() = default;
 };
 
-namespace platform {
-// Writes the bytes to standard error as they are (no newline translation),
-// all of them or up to the first failure, which it returns. Fails without
-// writing when the process has no standard error.
-text::WriteResult write_stderr(std::string_view bytes);
-}  // namespace platform
-
 // Where console lines go: standard error, unless another output was put in
 // its place (the tests capture the lines this way).
 ConsoleOutput& console_output();

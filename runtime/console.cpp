@@ -1,4 +1,6 @@
-#include "platform/console.hpp"
+#include "runtime/console.hpp"
+
+#include "platform/stderr.hpp"
 
 #include <algorithm>
 #include <atomic>

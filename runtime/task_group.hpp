@@ -19,8 +19,8 @@
 #include <asio/use_awaitable.hpp>
 
 #include "common/result.hpp"
-#include "platform/fault.hpp"
-#include "platform/join_error.hpp"
+#include "runtime/fault.hpp"
+#include "runtime/join_error.hpp"
 
 namespace vessamar {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/console.hpp"
+#include "platform/stderr.hpp"
 #include "platform/win32/wide.hpp"
 
 namespace vessamar::platform {

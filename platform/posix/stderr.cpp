@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cerrno>
 
-#include "platform/console.hpp"
+#include "platform/stderr.hpp"
 #include "platform/posix/std_fds.hpp"
 
 namespace vessamar::platform {

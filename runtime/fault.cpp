@@ -1,8 +1,8 @@
-#include "platform/fault.hpp"
+#include "runtime/fault.hpp"
 
 #include <fmt/format.h>
 
-#include "platform/console.hpp"
+#include "runtime/console.hpp"
 
 namespace vessamar {
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/console.hpp"
+#include "platform/stderr.hpp"
 
 namespace vessamar::platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/join_error.hpp"
+#include "runtime/join_error.hpp"
 
 namespace vessamar {
 
