@@ -27,9 +27,9 @@ struct Transport {
   platform::PipeWriter worker_stdin;
 };
 
-namespace testing {
+namespace test {
 struct RunnerSeam;
-}  // namespace testing
+}  // namespace test
 
 class VessamarRunner {
  public:
@@ -53,7 +53,7 @@ class VessamarRunner {
   // The handlings change the transport and spawn tasks; tests drive the loop
   // with tasks of their own through one seam.
   friend class VessamarHandler;
-  friend struct testing::RunnerSeam;
+  friend struct test::RunnerSeam;
 
   VessamarRunner(asio::io_context& ctx, std::shared_ptr<PipeServer> srv,
                  std::filesystem::path path);

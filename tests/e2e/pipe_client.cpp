@@ -17,6 +17,9 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
+
+#include "utf8_from_wide_win32.hpp"
 
 namespace {
 
@@ -28,13 +31,6 @@ void say(const std::string& line) {
 int report(const std::string& line, int code) {
   say(line);
   return code;
-}
-
-std::string utf8(const wchar_t* text, int length) {
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, length, out.data(), size, nullptr, nullptr);
-  return out;
 }
 
 std::wstring wide(const char* text) {
@@ -49,7 +45,7 @@ int print_user() {
   wchar_t name[256];
   DWORD size = 256;
   if (!GetUserNameW(name, &size)) return 5;
-  say(utf8(name, static_cast<int>(size) - 1));
+  say(vessamar::test::utf8_from_wide(std::wstring_view(name, size - 1)));
   return 0;
 }
 

@@ -16,7 +16,7 @@ namespace {
 class ChildProcessTest : public test::InterfaceTest {
  protected:
   Result<ChildProcess, IoError> spawn(const test::Program& program) {
-    const testing::ScopedEnv env(program.env);
+    const test::ScopedEnv env(program.env);
     return spawn_child(io(), program.path);
   }
 

@@ -2,63 +2,23 @@
 // The platform interface's tests run on both backends. This header holds the
 // fixture they share and declares what each platform does its own way; one
 // source file per platform (support_posix.cpp, support_win32.cpp), chosen by
-// the build.
+// the build. The tests drive their operations with run_to_end.hpp.
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <optional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include <asio/awaitable.hpp>
-#include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
 #include <asio/io_context.hpp>
 #include <gtest/gtest.h>
 
 #include "platform/runtime.hpp"
+#include "run_to_end.hpp"
 
 namespace vessamar::test {
-
-// Runs `io` until `done()` holds or the time is up; gives `done()`.
-template <class Done>
-bool run_until(asio::io_context& io, Done done,
-               std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done() && std::chrono::steady_clock::now() < deadline) {
-    io.restart();
-    io.run_for(std::chrono::milliseconds(5));
-  }
-  return done();
-}
-
-// Starts `op` on `io`; its result lands in `out`.
-template <class T>
-void start(asio::io_context& io, asio::awaitable<T> op, std::optional<T>& out) {
-  asio::co_spawn(
-      io, [&out, op = std::move(op)]() mutable -> asio::awaitable<void> {
-        out.emplace(co_await std::move(op));
-      },
-      asio::detached);
-}
-
-// Runs `op` to its end; nothing when it did not end in time.
-template <class T>
-std::optional<T> run(asio::io_context& io, asio::awaitable<T> op) {
-  std::optional<T> out;
-  start(io, std::move(op), out);
-  run_until(io, [&] { return out.has_value(); });
-  return out;
-}
-
-// Completes with true when `op` does.
-inline asio::awaitable<bool> completed(asio::awaitable<void> op) {
-  co_await std::move(op);
-  co_return true;
-}
 
 // A run time for each test, built as the program builds it.
 class InterfaceTest : public ::testing::Test {

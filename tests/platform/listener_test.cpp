@@ -19,7 +19,7 @@ class ListenerTest : public test::InterfaceTest {
  protected:
   void SetUp() override {
     test::InterfaceTest::SetUp();
-    name_ = testing::unique_name("vessamar_test") + ".sock";
+    name_ = test::unique_name("vessamar_test") + ".sock";
     auto created = Listener::create(io(), EndpointName::make(name_).value());
     ASSERT_TRUE(created.ok()) << fmt::format("{}", created.error());
     listener_ = std::move(created).value();

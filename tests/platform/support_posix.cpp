@@ -1,14 +1,12 @@
 // What the interface tests need done the Linux way.
 
 #include <signal.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstddef>
 
 #include "interface_support.hpp"
+#include "posix/posix_support.hpp"
 
 namespace vessamar::test {
 
@@ -42,19 +40,8 @@ bool deliver_ctrl_c() {
 }
 
 // A blocking socket connected to the abstract name.
-Client::Client(const std::string& endpoint_name) : handle_(-1) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::copy(endpoint_name.begin(), endpoint_name.end(), address.sun_path + 1);
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const auto length =
-      static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + endpoint_name.size());
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
-    connect_error_ = errno;
-    ::close(fd);
-    return;
-  }
-  handle_ = fd;
+Client::Client(const std::string& endpoint_name) : handle_(connect_abstract(endpoint_name)) {
+  if (handle_ < 0) connect_error_ = errno;
 }
 
 Client::~Client() { close(); }

@@ -2,12 +2,8 @@
 
 #include <windows.h>
 
-#include <thread>
-
-#include <fmt/format.h>
-
 #include "interface_support.hpp"
-#include "platform/win32/ctrl_c_handler.hpp"
+#include "win32/win32_test_support.hpp"
 
 namespace vessamar::test {
 
@@ -26,12 +22,7 @@ int broken_pipe_os_code() { return ERROR_NO_DATA; }
 
 int no_endpoint_os_code() { return ERROR_FILE_NOT_FOUND; }
 
-// The system calls the handler on a thread of its own.
-bool deliver_ctrl_c() {
-  BOOL handled = FALSE;
-  std::thread([&] { handled = platform::win32::console_ctrl_handler(CTRL_C_EVENT); }).join();
-  return handled == TRUE;
-}
+bool deliver_ctrl_c() { return deliver_console_event(CTRL_C_EVENT); }
 
 namespace {
 

@@ -1,24 +1,21 @@
 #pragma once
 // In-memory stand-ins for the worker's pipes, with scripted piece sizes,
-// ends of stream and errors, and a record of what each call asked for.
+// ends of stream and errors, and a record of what each call asked for. The
+// operations on them end without waiting, so run_to_end() runs them.
 
 #include <algorithm>
 #include <cstddef>
 #include <deque>
 #include <optional>
 #include <span>
-#include <utility>
 #include <vector>
 
 #include <asio/awaitable.hpp>
-#include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
-#include <asio/io_context.hpp>
 
 #include "common/result.hpp"
 #include "platform/io_error.hpp"
 
-namespace vessamar::protocol::cases {
+namespace vessamar::test {
 
 // Hands out its bytes in the given pieces, each read taking at most what is
 // asked for; when the pieces are used up, ends the stream or reports `error`.
@@ -72,17 +69,4 @@ struct MemoryWriter {
   }
 };
 
-// Runs one operation to its end on a fresh io_context.
-template <class T>
-T run(asio::awaitable<T> operation) {
-  asio::io_context context;
-  std::optional<T> result;
-  asio::co_spawn(
-      context,
-      [&]() -> asio::awaitable<void> { result.emplace(co_await std::move(operation)); },
-      asio::detached);
-  context.run();
-  return std::move(*result);
-}
-
-}  // namespace vessamar::protocol::cases
+}  // namespace vessamar::test

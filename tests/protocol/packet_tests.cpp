@@ -8,15 +8,16 @@
 #include "memory_stream.hpp"
 #include "protocol/pipes/packet.hpp"
 #include "request_cases.hpp"
+#include "run_to_end.hpp"
 
 namespace vessamar::protocol {
 namespace {
 
-using cases::bytes_of;
-using cases::concat;
-using cases::MemoryReader;
-using cases::MemoryWriter;
-using cases::run;
+using test::bytes_of;
+using test::concat;
+using test::MemoryReader;
+using test::MemoryWriter;
+using test::run_to_end;
 
 std::vector<std::byte> payload_of(std::size_t n) {
   std::vector<std::byte> out(n);
@@ -31,10 +32,10 @@ std::vector<std::byte> length_of(std::uint64_t len) {
 }
 
 Result<void, IoError> write(MemoryWriter& w, const std::vector<std::byte>& data) {
-  return run(write_packet(w, std::span<const std::byte>(data)));
+  return run_to_end(write_packet(w, std::span<const std::byte>(data)));
 }
 
-Result<std::vector<std::byte>, IoError> read(MemoryReader& r) { return run(read_packet(r)); }
+Result<std::vector<std::byte>, IoError> read(MemoryReader& r) { return run_to_end(read_packet(r)); }
 
 void expect_error(const IoError& e, ErrorKind kind, std::string_view message) {
   EXPECT_EQ(e.kind(), kind);

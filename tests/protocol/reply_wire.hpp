@@ -5,24 +5,15 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
-#include <string_view>
-#include <vector>
+#include <string>
+#include <utility>
 
-namespace reply_wire {
+#include "bytes.hpp"
 
-using Bytes = std::vector<std::byte>;
+namespace vessamar::test {
 
-inline Bytes raw(std::initializer_list<int> values) {
-  Bytes out;
-  for (int v : values) out.push_back(static_cast<std::byte>(v));
-  return out;
-}
-
-inline Bytes operator+(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
+// Pieces of a payload joined in writing order.
+inline Bytes operator+(Bytes a, const Bytes& b) { return concat(std::move(a), b); }
 
 inline Bytes varint(std::uint64_t v) {
   Bytes out;
@@ -42,10 +33,8 @@ inline Bytes message(std::uint32_t field, const Bytes& body) {
   return key(field, 2) + varint(body.size()) + body;
 }
 
-inline Bytes text(std::uint32_t field, std::string_view s) {
-  Bytes body;
-  for (char c : s) body.push_back(static_cast<std::byte>(c));
-  return message(field, body);
+inline Bytes text(std::uint32_t field, const std::string& s) {
+  return message(field, bytes_of(s));
 }
 
 inline Bytes number(std::uint32_t field, std::uint64_t v) {
@@ -66,4 +55,4 @@ inline Bytes in_success(const Bytes& body) { return in_metadata(message(2, body)
 inline Bytes in_media_error(const Bytes& body) { return in_metadata(message(3, body)); }
 inline Bytes in_media_info(const Bytes& body) { return in_success(message(1, body)); }
 
-}  // namespace reply_wire
+}  // namespace vessamar::test

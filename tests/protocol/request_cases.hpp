@@ -10,32 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "bytes.hpp"
 #include "protocol/request.hpp"
 
-namespace vessamar::protocol::cases {
+namespace vessamar::test {
+
+using protocol::Request;
+using protocol::RequestOptions;
 
 struct RequestCase {
   const char* name;
   Request request;
   std::vector<std::byte> bytes;
 };
-
-inline std::vector<std::byte> bytes_of(std::initializer_list<int> values) {
-  std::vector<std::byte> out;
-  for (int v : values) out.push_back(static_cast<std::byte>(v));
-  return out;
-}
-
-inline std::vector<std::byte> concat(std::vector<std::byte> a, const std::vector<std::byte>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
-inline std::vector<std::byte> bytes_of(const std::string& text) {
-  std::vector<std::byte> out;
-  for (char c : text) out.push_back(static_cast<std::byte>(c));
-  return out;
-}
 
 inline RequestOptions options_with(auto&& set) {
   RequestOptions o;
@@ -119,4 +106,4 @@ inline std::vector<RequestCase> request_cases() {
   };
 }
 
-}  // namespace vessamar::protocol::cases
+}  // namespace vessamar::test

@@ -9,10 +9,10 @@
 namespace vessamar::protocol {
 namespace {
 
-using cases::bytes_of;
-using cases::concat;
+using test::bytes_of;
+using test::concat;
 
-class RequestEncode : public ::testing::TestWithParam<cases::RequestCase> {};
+class RequestEncode : public ::testing::TestWithParam<test::RequestCase> {};
 
 TEST_P(RequestEncode, WritesExactBytesAndPredictsTheirLength) {
   const auto& c = GetParam();
@@ -22,7 +22,7 @@ TEST_P(RequestEncode, WritesExactBytesAndPredictsTheirLength) {
   EXPECT_EQ(Request::encoded_len(c.request), c.bytes.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RequestEncode, ::testing::ValuesIn(cases::request_cases()),
+INSTANTIATE_TEST_SUITE_P(Table, RequestEncode, ::testing::ValuesIn(test::request_cases()),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(RequestEncodeAppend, KeepsEarlierBytesInFront) {

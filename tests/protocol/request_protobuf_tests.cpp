@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "protocol/request.hpp"
+#include "random_values.hpp"
 #include "request_cases.hpp"
+#include "utf8_encode.hpp"
 #include "worker.pb.h"
 
 namespace vessamar::protocol {
@@ -53,7 +55,7 @@ void expect_parsed_equal(const Request& request) {
 }
 
 TEST(RequestProtobuf, TableParsesToTheSameValues) {
-  for (const auto& c : cases::request_cases()) {
+  for (const auto& c : test::request_cases()) {
     // libprotobuf refuses proto3 strings that are not UTF-8; we send them as is.
     if (std::string(c.name) == "uuid_bytes_unchanged") continue;
     SCOPED_TRACE(c.name);
@@ -69,34 +71,9 @@ std::string random_utf8(std::mt19937_64& rng) {
     static constexpr std::uint32_t limits[] = {0x80, 0x800, 0x10000, 0x110000};
     std::uint32_t cp = std::uniform_int_distribution<std::uint32_t>(0, limits[plane(rng)] - 1)(rng);
     if (cp >= 0xD800 && cp < 0xE000) cp = 0xFFFD;  // surrogates are not characters
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+    test::append_utf8(out, cp);
   }
   return out;
-}
-
-// Mostly zeros, signed zeros and NaNs, where the rules are sharpest.
-float random_float(std::mt19937_64& rng) {
-  const auto bits = static_cast<std::uint32_t>(rng());
-  switch (rng() % 6) {
-    case 0: return 0.0f;
-    case 1: return -0.0f;
-    case 2: return std::bit_cast<float>(0x7F800000u | (bits & 0x807FFFFFu) | 1u);  // NaN
-    default: return std::bit_cast<float>(bits);
-  }
 }
 
 std::int32_t random_int32(std::mt19937_64& rng) {
@@ -116,12 +93,12 @@ TEST(RequestProtobuf, RandomRequestsParseToTheSameValues) {
     if (rng() % 5 != 0) {
       RequestOptions o;
       o.entries.resize(rng() % 4 == 0 ? rng() % 80 : 0);
-      o.param_2 = random_float(rng);
-      o.param_3 = random_float(rng);
-      o.param_4 = random_float(rng);
-      o.param_5 = random_float(rng);
-      o.param_6 = random_float(rng);
-      o.param_7 = random_float(rng);
+      o.param_2 = test::random_float(rng);
+      o.param_3 = test::random_float(rng);
+      o.param_4 = test::random_float(rng);
+      o.param_5 = test::random_float(rng);
+      o.param_6 = test::random_float(rng);
+      o.param_7 = test::random_float(rng);
       o.param_8 = random_int32(rng);
       request.options = o;
     }

@@ -16,8 +16,8 @@
 namespace vessamar::protocol {
 namespace {
 
-using namespace reply_wire;
-using reply_wire::text;  // not the namespace vessamar::text
+using namespace test;
+using test::text;  // not the namespace vessamar::text
 
 // Unknown groups of field 3, `depth` deep, around `inside`.
 Bytes nested_groups(int depth, const Bytes& inside) {
@@ -65,13 +65,13 @@ INSTANTIATE_TEST_SUITE_P(
     Payloads, Decodes,
     testing::Values(
         DecodeCase{"Empty", {}, "ResponseEnvelope { result: None }"},
-        DecodeCase{"EmptyResponse", raw({0x0A, 0x00}), kEmptyResponse},
-        DecodeCase{"EmptyError", raw({0x12, 0x00}), kEmptyError},
-        DecodeCase{"EmptyMetadata", raw({0x0A, 0x02, 0x0A, 0x00}), kEmptyMetadata},
-        DecodeCase{"ErrorReplacesResponse", raw({0x0A, 0x00, 0x12, 0x00}), kEmptyError},
-        DecodeCase{"ResponseReplacesError", raw({0x12, 0x00, 0x0A, 0x00}), kEmptyResponse},
+        DecodeCase{"EmptyResponse", bytes_of({0x0A, 0x00}), kEmptyResponse},
+        DecodeCase{"EmptyError", bytes_of({0x12, 0x00}), kEmptyError},
+        DecodeCase{"EmptyMetadata", bytes_of({0x0A, 0x02, 0x0A, 0x00}), kEmptyMetadata},
+        DecodeCase{"ErrorReplacesResponse", bytes_of({0x0A, 0x00, 0x12, 0x00}), kEmptyError},
+        DecodeCase{"ResponseReplacesError", bytes_of({0x12, 0x00, 0x0A, 0x00}), kEmptyResponse},
         DecodeCase{"ResponseOccurrencesMerge",
-                   in_response(message(1, text(1, "u"))) + in_response(message(2, raw({7}))),
+                   in_response(message(1, text(1, "u"))) + in_response(message(2, bytes_of({7}))),
                    "ResponseEnvelope { result: Some(Response(Response { metadata: "
                    "Some(MediaReference { uuid: \"u\", state: None }), snapshot: [7] })) }"},
         DecodeCase{"LastStringWins", in_metadata(text(1, "first") + text(1, "second")),
@@ -92,13 +92,13 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"Progress", in_metadata(message(4, {})), with_state("", "Some(Progress(Progress))")},
         DecodeCase{"UnknownFieldsInProgress",
                    in_metadata(message(4, number(1, 5) + text(2, "x") + fixed32(3, 1.0f) +
-                                              key(9, 1) + raw({1, 2, 3, 4, 5, 6, 7, 8}) +
+                                              key(9, 1) + bytes_of({1, 2, 3, 4, 5, 6, 7, 8}) +
                                               key(5, 3) + number(1, 1) + key(5, 4))),
                    with_state("", "Some(Progress(Progress))")},
         DecodeCase{"UnknownEnvelopeFieldsOfEveryWireType",
-                   number(3, 300) + key(3, 1) + raw({1, 2, 3, 4, 5, 6, 7, 8}) +
+                   number(3, 300) + key(3, 1) + bytes_of({1, 2, 3, 4, 5, 6, 7, 8}) +
                        text(3, "abc") + fixed32(3, 2.0f) + key(3, 3) + text(1, "x") +
-                       key(3, 4) + raw({0x12, 0x00}),
+                       key(3, 4) + bytes_of({0x12, 0x00}),
                    kEmptyError},
         DecodeCase{"UnknownMediaInfoField",
                    in_media_info(number(13, 1) + text(13, "x") + number(2, 640)),
@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "num_audio_channels: 0, codec: \"\", artist: \"\", title: "
                                   "\"\", rotation: 0.0, content_type: Unknown, "
                                   "has_alpha_channel: false }), thumbnail_info: None }))")},
-        DecodeCase{"SnapshotTakesAnyByte", in_response(message(2, raw({0xFF, 0x00}))),
+        DecodeCase{"SnapshotTakesAnyByte", in_response(message(2, bytes_of({0xFF, 0x00}))),
                    "ResponseEnvelope { result: Some(Response(Response { metadata: None, "
                    "snapshot: [255, 0] })) }"},
         DecodeCase{"GroupsHundredDeep", nested_groups(100, {}),
@@ -200,9 +200,9 @@ Stack in_media_info_field(const char* field) {
 INSTANTIATE_TEST_SUITE_P(
     Payloads, Fails,
     testing::Values(
-        FailureCase{"WrongWireTypeOfMember", raw({0x0D, 0, 0, 0, 0}),
+        FailureCase{"WrongWireTypeOfMember", bytes_of({0x0D, 0, 0, 0, 0}),
                     "invalid wire type: ThirtyTwoBit (expected LengthDelimited)", {kResult}},
-        FailureCase{"EndGroupWireTypeOfMember", raw({0x0C}),
+        FailureCase{"EndGroupWireTypeOfMember", bytes_of({0x0C}),
                     "invalid wire type: EndGroup (expected LengthDelimited)", {kResult}},
         FailureCase{"WrongWireTypeOfUuid", in_metadata(number(1, 0)),
                     "invalid wire type: Varint (expected LengthDelimited)",
@@ -213,33 +213,33 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"WrongWireTypeOfFps", in_media_info(number(4, 1)),
                     "invalid wire type: Varint (expected ThirtyTwoBit)",
                     in_media_info_field("fps")},
-        FailureCase{"TagZero", raw({0x00}), "invalid tag value: 0", {}},
-        FailureCase{"WireTypeSix", raw({0x0E}), "invalid wire type value: 6", {}},
-        FailureCase{"WireTypeSeven", raw({0x0F}), "invalid wire type value: 7", {}},
-        FailureCase{"KeyAbove32Bits", raw({0x80, 0x80, 0x80, 0x80, 0x10}),
+        FailureCase{"TagZero", bytes_of({0x00}), "invalid tag value: 0", {}},
+        FailureCase{"WireTypeSix", bytes_of({0x0E}), "invalid wire type value: 6", {}},
+        FailureCase{"WireTypeSeven", bytes_of({0x0F}), "invalid wire type value: 7", {}},
+        FailureCase{"KeyAbove32Bits", bytes_of({0x80, 0x80, 0x80, 0x80, 0x10}),
                     "invalid key value: 4294967296", {}},
         FailureCase{"KeyOfTenBytes",
-                    raw({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}),
+                    bytes_of({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}),
                     "invalid key value: 18446744073709551615", {}},
-        FailureCase{"LoneContinuationByte", raw({0x80}), "invalid varint", {}},
+        FailureCase{"LoneContinuationByte", bytes_of({0x80}), "invalid varint", {}},
         FailureCase{"TenthVarintByteAboveOne",
-                    raw({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x02}),
+                    bytes_of({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x02}),
                     "invalid varint", {}},
-        FailureCase{"VarintValueCutShort", in_media_info(raw({0x10})), "invalid varint",
+        FailureCase{"VarintValueCutShort", in_media_info(bytes_of({0x10})), "invalid varint",
                     in_media_info_field("width")},
-        FailureCase{"ResponseLongerThanPayload", raw({0x0A, 0x05, 0x0A, 0x00}),
+        FailureCase{"ResponseLongerThanPayload", bytes_of({0x0A, 0x05, 0x0A, 0x00}),
                     "buffer underflow", {kResult}},
-        FailureCase{"SnapshotLongerThanPayload", raw({0x0A, 0x02, 0x12, 0x05}),
+        FailureCase{"SnapshotLongerThanPayload", bytes_of({0x0A, 0x02, 0x12, 0x05}),
                     "buffer underflow", {{"Response", "snapshot"}, kResult}},
-        FailureCase{"FieldRunsPastResponse", raw({0x0A, 0x01, 0x12, 0x00}),
+        FailureCase{"FieldRunsPastResponse", bytes_of({0x0A, 0x01, 0x12, 0x00}),
                     "delimited length exceeded", {kResult}},
-        FailureCase{"TagZeroInResponse", raw({0x0A, 0x01, 0x00}), "invalid tag value: 0",
+        FailureCase{"TagZeroInResponse", bytes_of({0x0A, 0x01, 0x00}), "invalid tag value: 0",
                     {kResult}},
-        FailureCase{"MessageNotUtf8", raw({0x12, 0x03, 0x0A, 0x01, 0xFF}), kNotUtf8,
+        FailureCase{"MessageNotUtf8", bytes_of({0x12, 0x03, 0x0A, 0x01, 0xFF}), kNotUtf8,
                     {{"Error", "message"}, kResult}},
         FailureCase{"FpsCutShort",
                     // media_info's length covers the key and three bytes
-                    in_success(raw({0x0A, 0x04, 0x25, 0, 0, 0})), "buffer underflow",
+                    in_success(bytes_of({0x0A, 0x04, 0x25, 0, 0, 0})), "buffer underflow",
                     in_media_info_field("fps")},
         FailureCase{"UrlNotUtf8", in_media_info(text(1, "\xC0\x80")), kNotUtf8,
                     in_media_info_field("url")},
@@ -251,13 +251,13 @@ INSTANTIATE_TEST_SUITE_P(
                     in_media_info_field("codec")},
         FailureCase{"TruncatedSequence", in_media_info(text(9, "a\xE2\x82")), kNotUtf8,
                     in_media_info_field("title")},
-        FailureCase{"UnknownFieldCutShort", raw({0x19, 0x00}), "buffer underflow", {}},
-        FailureCase{"UnknownFieldCutShortInProgress", in_metadata(message(4, raw({0x0D, 0}))),
+        FailureCase{"UnknownFieldCutShort", bytes_of({0x19, 0x00}), "buffer underflow", {}},
+        FailureCase{"UnknownFieldCutShortInProgress", in_metadata(message(4, bytes_of({0x0D, 0}))),
                     "buffer underflow", {kState, kMetadata, kResult}},
-        FailureCase{"EndGroupOutsideGroup", raw({0x1C}), "unexpected end group tag", {}},
-        FailureCase{"GroupClosedByOtherField", raw({0x1B, 0x24}), "unexpected end group tag",
+        FailureCase{"EndGroupOutsideGroup", bytes_of({0x1C}), "unexpected end group tag", {}},
+        FailureCase{"GroupClosedByOtherField", bytes_of({0x1B, 0x24}), "unexpected end group tag",
                     {}},
-        FailureCase{"GroupNeverClosed", raw({0x1B}), "invalid varint", {}},
+        FailureCase{"GroupNeverClosed", bytes_of({0x1B}), "invalid varint", {}},
         FailureCase{"GroupsHundredAndOneDeep", nested_groups(101, {}),
                     "recursion limit reached", {}},
         FailureCase{"FieldInsideHundredthGroup", nested_groups(100, number(3, 1)),

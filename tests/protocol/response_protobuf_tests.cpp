@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "protocol/response.hpp"
+#include "random_values.hpp"
+#include "utf8_encode.hpp"
 #include "worker.pb.h"
 
 namespace vessamar::protocol {
@@ -146,13 +148,13 @@ class Generator {
     m.set_url(text());
     m.set_width(uint32());
     m.set_height(uint32());
-    m.set_fps(real());
-    m.set_duration(real());
+    m.set_fps(test::random_float(rng_));
+    m.set_duration(test::random_float(rng_));
     m.set_num_audio_channels(uint32());
     m.set_codec(text());
     m.set_artist(text());
     m.set_title(text());
-    m.set_rotation(real());
+    m.set_rotation(test::random_float(rng_));
     m.set_content_type(static_cast<pb::ContentType>(int32()));
     m.set_has_alpha_channel(pick(2) == 0);
   }
@@ -166,16 +168,6 @@ class Generator {
       case 0: return static_cast<std::int32_t>(pick(5));
       case 1: return -static_cast<std::int32_t>(pick(100));
       default: return static_cast<std::int32_t>(static_cast<std::uint32_t>(rng_()));
-    }
-  }
-
-  float real() {
-    const auto bits = static_cast<std::uint32_t>(rng_());
-    switch (pick(6)) {
-      case 0: return 0.0f;
-      case 1: return -0.0f;
-      case 2: return std::bit_cast<float>(0x7F800000u | (bits & 0x807FFFFFu) | 1u);
-      default: return std::bit_cast<float>(bits);
     }
   }
 
@@ -193,27 +185,9 @@ class Generator {
         default: cp = static_cast<std::uint32_t>(pick(0x110000)); break;
       }
       if (cp >= 0xD800 && cp < 0xE000) cp = 0xFFFD;
-      append_utf8(out, cp);
+      test::append_utf8(out, cp);
     }
     return out;
-  }
-
-  static void append_utf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
   }
 
   std::mt19937_64 rng_;

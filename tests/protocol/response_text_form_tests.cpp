@@ -16,8 +16,8 @@
 namespace vessamar::protocol {
 namespace {
 
-using namespace reply_wire;
-using reply_wire::text;  // not the namespace vessamar::text
+using namespace test;
+using test::text;  // not the namespace vessamar::text
 
 template <class T>
 std::string text_of(const T& value) {
@@ -36,7 +36,7 @@ TEST(TextForm, WorkedExample) {
   const Bytes success = message(1, media_info) + message(2, text(1, "C:\\clips\\intro.png"));
   const Bytes payload =
       in_response(message(1, text(1, kUuid) + message(2, success)) +
-                  message(2, raw({137, 80, 78, 71})));
+                  message(2, bytes_of({137, 80, 78, 71})));
 
   const auto decoded = ResponseEnvelope::decode(payload);
   ASSERT_TRUE(decoded) << fmt::format("{}", decoded.error());

@@ -6,7 +6,7 @@
 
 #include "runtime/console.hpp"
 
-namespace vessamar::testing {
+namespace vessamar::test {
 
 // Collects the console lines printed while it lives, in place of standard
 // error.
@@ -33,4 +33,4 @@ class ConsoleCapture final : public vessamar::ConsoleOutput {
   std::size_t writes_ = 0;
 };
 
-}  // namespace vessamar::testing
+}  // namespace vessamar::test

@@ -40,7 +40,7 @@ std::string joined(const std::vector<std::string>& pieces) {
 }
 
 TEST(ConsoleLine, ShortLineLeavesInOneWrite) {
-  testing::ConsoleCapture console;
+  test::ConsoleCapture console;
   print_line("Error: {}\n", IoError::from_kind(ErrorKind::Other));
   print_line("framewright crashed. Restarting...\n");
   EXPECT_EQ(console.text(), "Error: Kind(Other)\nframewright crashed. Restarting...\n");

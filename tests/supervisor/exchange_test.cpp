@@ -12,11 +12,12 @@
 #include <asio/use_awaitable.hpp>
 
 #include "console_capture.hpp"
+#include "env.hpp"
+#include "runner_fixture.hpp"
 #include "runner_seam.hpp"
 #include "test_tasks.hpp"
-#include "env.hpp"
 #include "unique_name.hpp"
-#include "platform/runtime.hpp"
+#include "platform/child_process.hpp"
 #include "supervisor/manager.hpp"
 
 namespace vessamar {
@@ -25,34 +26,27 @@ namespace {
 namespace fs = std::filesystem;
 namespace ev = runner_event;
 using namespace std::chrono_literals;
-using testing::after;
-using Seam = testing::RunnerSeam;
+using test::after;
+using Seam = test::RunnerSeam;
 
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class Exchange : public ::testing::Test {
+class Exchange : public test::RunnerFixture {
  protected:
+  Exchange() : RunnerFixture(FRAMEWRIGHT_PATH) {}
+
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / testing::unique_name("vessamar-exchange");
+    dir_ = fs::temp_directory_path() / test::unique_name("vessamar-exchange");
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    runtime_ = std::move(build_runtime().value());
-    const std::string base = testing::unique_name("vessamar-exchange-test");
-    auto listener = create_listener(runtime_->context(), base);
-    ASSERT_TRUE(listener.ok());
-    runner_.emplace(std::move(VessamarRunner::create(runtime_->context(),
-                                                     PipeServer{std::move(listener).value(), base},
-                                                     fs::path(FRAMEWRIGHT_PATH))
-                                   .value()));
+    RunnerFixture::SetUp();
   }
   void TearDown() override {
-    runtime_->stop_tasks();
-    runner_.reset();
+    RunnerFixture::TearDown();
     child_.reset();
-    runtime_.reset();
     std::error_code ec;
     fs::remove_all(dir_, ec);
   }
@@ -61,11 +55,11 @@ class Exchange : public ::testing::Test {
   // as the worker handling does, but without waiting for its exit.
   void start_answering_worker(const std::string& mode, const std::string& reply_hex,
                               int reply_delay_ms = 0) {
-    testing::ScopedEnv env({{"FW_STDIN", "requests"},
-                            {"FW_RECORD_FILE", (dir_ / "requests").string()},
-                            {"FW_REPLY_MODE", mode},
-                            {"FW_REPLY_HEX", reply_hex},
-                            {"FW_REPLY_DELAY_MS", std::to_string(reply_delay_ms)}});
+    test::ScopedEnv env({{"FW_STDIN", "requests"},
+                         {"FW_RECORD_FILE", (dir_ / "requests").string()},
+                         {"FW_REPLY_MODE", mode},
+                         {"FW_REPLY_HEX", reply_hex},
+                         {"FW_REPLY_DELAY_MS", std::to_string(reply_delay_ms)}});
     auto child = platform::spawn_child(runtime_->context(), FRAMEWRIGHT_PATH);
     ASSERT_TRUE(child.ok());
     child_.emplace(std::move(child).value());
@@ -75,18 +69,16 @@ class Exchange : public ::testing::Test {
 
   // Runs the loop over the given requests; a Terminate after `end` ends it.
   std::string run_requests(int requests, std::chrono::milliseconds end = 2000ms) {
-    testing::ConsoleCapture console;
+    test::ConsoleCapture console;
     for (int i = 0; i < requests; ++i) {
       Seam::spawn(*runner_, after(std::chrono::milliseconds(1 + i), ev::ForwardRequest{}));
     }
     Seam::spawn(*runner_, after(end, ev::Terminate{}));
-    EXPECT_TRUE(runtime_->block_on(Seam::event_loop(*runner_)).ok());
+    EXPECT_TRUE(run_loop().ok());
     return console.text();
   }
 
   fs::path dir_;
-  std::unique_ptr<Runtime> runtime_;
-  std::optional<VessamarRunner> runner_;
   std::optional<platform::ChildProcess> child_;
 };
 
@@ -148,11 +140,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Exchange, EventsThatFinishDuringAnExchangeAreHandledAfterItsLine) {
   start_answering_worker("packet", "", 300);
-  testing::ConsoleCapture console;
+  test::ConsoleCapture console;
   Seam::spawn(*runner_, after(1ms, ev::ForwardRequest{}));
   Seam::spawn(*runner_, after(50ms, ev::TerminateNotice{}));
   Seam::spawn(*runner_, after(100ms, ev::Terminate{}));
-  EXPECT_TRUE(runtime_->block_on(Seam::event_loop(*runner_)).ok());
+  EXPECT_TRUE(run_loop().ok());
   EXPECT_EQ(console.text(),
             "Received response: ResponseEnvelope { result: None }\n"
             "\nTerminating...\n\nTerminating...\n");
@@ -160,13 +152,13 @@ TEST_F(Exchange, EventsThatFinishDuringAnExchangeAreHandledAfterItsLine) {
 
 TEST_F(Exchange, AnExitedWorkerGivesAnIoErrorAndKeepsTheTransport) {
   // The real handling: the worker exits 0, its pipes stay the transport.
-  testing::ScopedEnv env({{std::string("FW_EXIT_CODE"), std::string("0")}});
+  test::ScopedEnv env({{std::string("FW_EXIT_CODE"), std::string("0")}});
   Seam::spawn_start_task(*runner_);
   Seam::spawn(*runner_, after(300ms, ev::ForwardRequest{}));
   Seam::spawn(*runner_, after(400ms, ev::ForwardRequest{}));
   Seam::spawn(*runner_, after(800ms, ev::Terminate{}));
-  testing::ConsoleCapture console;
-  EXPECT_TRUE(runtime_->block_on(Seam::event_loop(*runner_)).ok());
+  test::ConsoleCapture console;
+  EXPECT_TRUE(run_loop().ok());
   const std::string out = console.text();
   const std::regex expected(
       "framewright exited successfully!\n"

@@ -9,10 +9,9 @@
 #include <asio/use_awaitable.hpp>
 
 #include "console_capture.hpp"
+#include "runner_fixture.hpp"
 #include "runner_seam.hpp"
 #include "test_tasks.hpp"
-#include "unique_name.hpp"
-#include "platform/runtime.hpp"
 #include "supervisor/manager.hpp"
 #include "supervisor/vessamar_handler.hpp"
 
@@ -21,8 +20,8 @@ namespace {
 
 namespace ev = runner_event;
 using namespace std::chrono_literals;
-using testing::after;
-using Seam = testing::RunnerSeam;
+using test::after;
+using Seam = test::RunnerSeam;
 
 asio::awaitable<RunnerEvent> faulting_task() {
   asio::steady_timer timer(co_await asio::this_coro::executor, 1ms);
@@ -30,32 +29,13 @@ asio::awaitable<RunnerEvent> faulting_task() {
   throw std::runtime_error("boom");
 }
 
-class RunLoop : public ::testing::Test {
+class RunLoop : public test::RunnerFixture {
  protected:
-  void SetUp() override {
-    runtime_ = build_runtime().value().release();
-    const std::string base = testing::unique_name("vessamar-test");
-    auto listener = create_listener(runtime_->context(), base);
-    ASSERT_TRUE(listener.ok());
-    runner_.emplace(std::move(VessamarRunner::create(runtime_->context(),
-                                                     PipeServer{std::move(listener).value(), base},
-                                                     std::filesystem::path("./no-such-worker"))
-                                   .value()));
-  }
-  void TearDown() override {
-    runtime_->stop_tasks();
-    runner_.reset();
-    delete runtime_;
-  }
-
-  Result<void, RunnerError> run_loop() { return runtime_->block_on(Seam::event_loop(*runner_)); }
-
-  Runtime* runtime_ = nullptr;
-  std::optional<VessamarRunner> runner_;
+  RunLoop() : RunnerFixture("./no-such-worker") {}
 };
 
 TEST_F(RunLoop, EmptyGroupEndsWithSuccessAndPrintsNothing) {
-  testing::ConsoleCapture console;
+  test::ConsoleCapture console;
   EXPECT_TRUE(run_loop().ok());
   EXPECT_EQ(console.text(), "");
 }
@@ -78,7 +58,7 @@ TEST_F(RunLoop, ASpawnedTaskBeginsOnlyWhenTheQueueNextRuns) {
 }
 
 TEST_F(RunLoop, TerminateEndsTheLoopAndLaterEventsAreNeverHandled) {
-  testing::ConsoleCapture console;
+  test::ConsoleCapture console;
   Seam::spawn(*runner_, after(1ms, ev::TerminateNotice{}));
   Seam::spawn(*runner_, after(5ms, ev::Unhandled{RequestPayload{"x", {}}}));
   Seam::spawn(*runner_, after(10ms, ev::Terminate{}));
@@ -88,7 +68,7 @@ TEST_F(RunLoop, TerminateEndsTheLoopAndLaterEventsAreNeverHandled) {
 }
 
 TEST_F(RunLoop, EventsAreHandledInTheOrderTheirTasksFinished) {
-  testing::ConsoleCapture console;
+  test::ConsoleCapture console;
   // Spawned in one order, finishing in another: the request finishes first.
   Seam::spawn(*runner_, after(30ms, ev::Terminate{}));
   Seam::spawn(*runner_, after(1ms, ev::ForwardRequest{}));
@@ -97,7 +77,7 @@ TEST_F(RunLoop, EventsAreHandledInTheOrderTheirTasksFinished) {
 }
 
 TEST_F(RunLoop, ForwardRequestWithoutTransportSpawnsOneListenerTask) {
-  testing::ConsoleCapture console;
+  test::ConsoleCapture console;
   Seam::spawn(*runner_, after(1ms, ev::ForwardRequest{}));
   auto loop = [this]() -> asio::awaitable<std::size_t> {
     auto next = co_await Seam::tasks(*runner_).join_next();
@@ -110,7 +90,7 @@ TEST_F(RunLoop, ForwardRequestWithoutTransportSpawnsOneListenerTask) {
 }
 
 TEST_F(RunLoop, TaskFaultEndsWithJoinAndWaitingEventsStayUnhandled) {
-  testing::ConsoleCapture console;
+  test::ConsoleCapture console;
   Seam::spawn(*runner_, faulting_task());
   Seam::spawn(*runner_, after(20ms, ev::TerminateNotice{}));
   auto result = run_loop();
@@ -125,7 +105,7 @@ TEST_F(RunLoop, TaskFaultEndsWithJoinAndWaitingEventsStayUnhandled) {
 }
 
 TEST_F(RunLoop, FailedStartPrintsTheQuotedPathAndTerminates) {
-  testing::ConsoleCapture console;
+  test::ConsoleCapture console;
   Seam::spawn_start_task(*runner_);
   EXPECT_TRUE(run_loop().ok());
   const std::string text = console.text();

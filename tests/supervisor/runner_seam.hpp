@@ -6,7 +6,7 @@
 #include "supervisor/manager.hpp"
 #include "supervisor/vessamar_handler.hpp"
 
-namespace vessamar::testing {
+namespace vessamar::test {
 
 struct RunnerSeam {
   static void spawn(VessamarRunner& runner, asio::awaitable<RunnerEvent> task) {
@@ -21,4 +21,4 @@ struct RunnerSeam {
   static VessamarHandler::Ref handler(VessamarRunner& runner) { return runner.handler; }
 };
 
-}  // namespace vessamar::testing
+}  // namespace vessamar::test

@@ -8,7 +8,7 @@
 
 #include "supervisor/runner_event.hpp"
 
-namespace vessamar::testing {
+namespace vessamar::test {
 
 // Yields `event` after `delay`, so tests fix the order in which tasks finish.
 template <class Event>
@@ -18,4 +18,4 @@ asio::awaitable<RunnerEvent> after(std::chrono::milliseconds delay, Event event)
   co_return RunnerEvent(std::move(event));
 }
 
-}  // namespace vessamar::testing
+}  // namespace vessamar::test

@@ -30,7 +30,7 @@ class WorkerPath : public ::testing::TestWithParam<Case> {
  protected:
   void SetUp() override {
     old_cwd_ = fs::current_path();
-    dir_ = fs::temp_directory_path() / testing::unique_name("vessamar-path");
+    dir_ = fs::temp_directory_path() / test::unique_name("vessamar-path");
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "target" / "debug");
     fs::create_directories(dir_ / "target" / "release");
@@ -49,13 +49,13 @@ void make(const std::string& path, Entry entry) {
     case Entry::directory: fs::create_directories(path); break;
     case Entry::link_to_file:
       std::ofstream("target/real") << "x";
-      testing::make_symlink(fs::absolute("target/real"), path);
+      test::make_symlink(fs::absolute("target/real"), path);
       break;
     case Entry::link_to_directory:
       fs::create_directories("target/folder");
-      testing::make_symlink(fs::absolute("target/folder"), path);
+      test::make_symlink(fs::absolute("target/folder"), path);
       break;
-    case Entry::dangling_link: testing::make_symlink(fs::absolute("target/missing"), path); break;
+    case Entry::dangling_link: test::make_symlink(fs::absolute("target/missing"), path); break;
   }
 }
 

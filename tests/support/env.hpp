@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-namespace vessamar::testing {
+namespace vessamar::test {
 
 void set_env(const std::string& name, const std::string& value);
 void unset_env(const std::string& name);
@@ -26,4 +26,4 @@ class ScopedEnv {
   std::vector<std::pair<std::string, std::string>> vars_;
 };
 
-}  // namespace vessamar::testing
+}  // namespace vessamar::test

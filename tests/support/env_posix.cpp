@@ -2,7 +2,7 @@
 
 #include "env.hpp"
 
-namespace vessamar::testing {
+namespace vessamar::test {
 
 void set_env(const std::string& name, const std::string& value) {
   ::setenv(name.c_str(), value.c_str(), 1);
@@ -10,4 +10,4 @@ void set_env(const std::string& name, const std::string& value) {
 
 void unset_env(const std::string& name) { ::unsetenv(name.c_str()); }
 
-}  // namespace vessamar::testing
+}  // namespace vessamar::test

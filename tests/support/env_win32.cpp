@@ -4,7 +4,7 @@
 
 #include "env.hpp"
 
-namespace vessamar::testing {
+namespace vessamar::test {
 
 // CreateProcessW passes the process environment block, so set it there; the
 // C runtime's copy is kept in step for getenv in the tests themselves.
@@ -18,4 +18,4 @@ void unset_env(const std::string& name) {
   ::_putenv_s(name.c_str(), "");
 }
 
-}  // namespace vessamar::testing
+}  // namespace vessamar::test

@@ -4,7 +4,7 @@
 
 #include "symlink.hpp"
 
-namespace vessamar::testing {
+namespace vessamar::test {
 
 // The C++ library of MinGW-w64 makes no symbolic links, so the system does.
 // Without the right to make links (or developer mode) the call fails, and
@@ -26,4 +26,4 @@ void make_symlink(const std::filesystem::path& target, const std::filesystem::pa
   }
 }
 
-}  // namespace vessamar::testing
+}  // namespace vessamar::test

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-namespace vessamar::testing {
+namespace vessamar::test {
 
 // A name no other test process running at the same time will choose: test
 // cases run as separate processes, in parallel, and must not share an
@@ -20,4 +20,4 @@ inline std::string unique_name(std::string_view prefix) {
   return fmt::format("{}-{:x}-{}", prefix, tag, ++counter);
 }
 
-}  // namespace vessamar::testing
+}  // namespace vessamar::test

@@ -8,6 +8,8 @@
 
 #include <fmt/format.h>
 
+#include "utf8_encode.hpp"
+
 namespace vessamar::text {
 namespace {
 
@@ -114,26 +116,6 @@ TEST(Quoted, LongTextKeepsEveryByteAroundEscapes) {
   EXPECT_EQ(escaped(in, QuoteStyle::string), expected);
 }
 
-std::string utf8(char32_t cp) {
-  std::string out;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-  return out;
-}
-
 // Every scalar value in one text, so that neighbours on either side of each
 // table boundary follow one another, printed as each one alone prints.
 TEST(Quoted, AllCodePointsInOneTextPrintAsEachAlone) {
@@ -141,7 +123,7 @@ TEST(Quoted, AllCodePointsInOneTextPrintAsEachAlone) {
   std::string expected;
   for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
     if (cp >= 0xD800 && cp <= 0xDFFF) continue;
-    const std::string one = utf8(cp);
+    const std::string one = test::utf8(cp);
     in += one;
     expected += escaped(one, QuoteStyle::string);
   }

@@ -2,8 +2,7 @@
 
 #include <signal.h>
 
-#include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
+#include <optional>
 
 #include "platform/ctrl_c.hpp"
 #include "posix_support.hpp"
@@ -36,13 +35,10 @@ TEST_F(CtrlCTest, SigintIgnoredAtStartStaysIgnored) {
     CtrlC ctrl_c = listen();
     ASSERT_EQ(::raise(SIGINT), 0);
     EXPECT_FALSE(CtrlC::arrived());
-    bool done = false;
-    asio::co_spawn(context(), [&]() -> asio::awaitable<void> {
-      co_await ctrl_c.wait();
-      done = true;
-    }, asio::detached);
+    std::optional<bool> woke;
+    test::start(context(), test::completed(ctrl_c.wait()), woke);
     context().poll();
-    EXPECT_FALSE(done) << "an ignored Ctrl-C reaches nobody";
+    EXPECT_FALSE(woke.has_value()) << "an ignored Ctrl-C reaches nobody";
     context().stop();
   }
   struct sigaction after {};

@@ -9,6 +9,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <fstream>
 #include <memory>
@@ -25,10 +27,9 @@ namespace vessamar::test {
 
 class PosixTest : public InterfaceTest {
  protected:
+  // Runs `op` to its end as the program does, with no time limit.
   template <class T>
   T run(asio::awaitable<T> op) { return runtime_->block_on(std::move(op)); }
-
-  void run(asio::awaitable<void> op) { runtime_->block_on(completed(std::move(op))); }
 
   asio::io_context& context() { return io(); }
 };
@@ -75,7 +76,8 @@ inline std::vector<pid_t> children() {
   return kids;
 }
 
-// A blocking client socket connected to the abstract name, or -1.
+// A blocking client socket connected to the abstract name, or -1 with
+// errno saying why.
 inline int connect_abstract(const std::string& name) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
@@ -83,7 +85,9 @@ inline int connect_abstract(const std::string& name) {
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
   if (::connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+    const int error = errno;
     ::close(fd);
+    errno = error;
     return -1;
   }
   return fd;

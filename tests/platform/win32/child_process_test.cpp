@@ -10,7 +10,7 @@
 
 #include "platform/child_process.hpp"
 #include "platform/runtime.hpp"
-#include "win32_test_support.hpp"
+#include "run_to_end.hpp"
 
 namespace vessamar::platform {
 namespace {

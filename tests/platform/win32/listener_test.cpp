@@ -11,6 +11,7 @@
 
 #include "platform/listener.hpp"
 #include "platform/runtime.hpp"
+#include "run_to_end.hpp"
 #include "win32_test_support.hpp"
 
 namespace vessamar::platform {

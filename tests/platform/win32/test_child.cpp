@@ -8,13 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "utf8_from_wide_win32.hpp"
+
 namespace {
 
 void write_out(std::wstring_view text) {
-  const int size = static_cast<int>(text.size());
-  const int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(bytes), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), size, utf8.data(), bytes, nullptr, nullptr);
+  const std::string utf8 = vessamar::test::utf8_from_wide(text);
   DWORD written = 0;
   WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), utf8.data(), static_cast<DWORD>(utf8.size()),
             &written, nullptr);
