@@ -15,6 +15,7 @@
 #include <asio/io_context.hpp>
 #include <gtest/gtest.h>
 
+#include "ctrl_c_delivery.hpp"
 #include "platform/runtime.hpp"
 #include "run_to_end.hpp"
 
@@ -55,11 +56,6 @@ std::vector<ExitCase> platform_exit_cases();
 
 // The system's code for a write to a pipe whose reader has exited.
 int broken_pipe_os_code();
-
-// Delivers one Ctrl-C the way the system does; gives whether the process
-// took it. A Ctrl-C that nobody took would end the process, so it is not
-// sent then: false says that it would have.
-bool deliver_ctrl_c();
 
 // A client of the endpoint `endpoint_name`, closed with the object.
 class Client {

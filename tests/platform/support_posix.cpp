@@ -30,15 +30,6 @@ int broken_pipe_os_code() { return EPIPE; }
 
 int no_endpoint_os_code() { return ECONNREFUSED; }
 
-bool deliver_ctrl_c() {
-  struct sigaction current {};
-  ::sigaction(SIGINT, nullptr, &current);
-  const bool caught = (current.sa_flags & SA_SIGINFO) ||
-                      (current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN);
-  // Only a caught SIGINT is sent: the default would end the test program.
-  return caught && ::raise(SIGINT) == 0;
-}
-
 // A blocking socket connected to the abstract name.
 Client::Client(const std::string& endpoint_name) : handle_(connect_abstract(endpoint_name)) {
   if (handle_ < 0) connect_error_ = errno;

@@ -22,8 +22,6 @@ int broken_pipe_os_code() { return ERROR_NO_DATA; }
 
 int no_endpoint_os_code() { return ERROR_FILE_NOT_FOUND; }
 
-bool deliver_ctrl_c() { return deliver_console_event(CTRL_C_EVENT); }
-
 namespace {
 
 HANDLE handle_of(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }

@@ -9,6 +9,7 @@
 #include <asio/use_awaitable.hpp>
 
 #include "console_capture.hpp"
+#include "ctrl_c_delivery.hpp"
 #include "runner_fixture.hpp"
 #include "runner_seam.hpp"
 #include "test_tasks.hpp"
@@ -113,6 +114,19 @@ TEST_F(RunLoop, FailedStartPrintsTheQuotedPathAndTerminates) {
       << text;
   EXPECT_NE(text.find("kind: NotFound"), std::string::npos) << text;
   EXPECT_NE(text.find("! Exiting...\n\nTerminating...\n"), std::string::npos) << text;
+}
+
+// The restart after a worker that died of the Ctrl-C: its start task runs
+// after the Ctrl-C arrived but may run before the Ctrl-C task resumes. It
+// must start nothing (here a start would print "Unable to start").
+TEST_F(RunLoop, StartTaskAfterAnArrivedCtrlCStartsNoWorker) {
+  test::ConsoleCapture console;
+  Seam::spawn_ctrl_c_task(*runner_);
+  runtime_->context().poll();  // the Ctrl-C task registers and waits
+  ASSERT_TRUE(test::deliver_ctrl_c());
+  Seam::spawn_start_task(*runner_);
+  EXPECT_TRUE(run_loop().ok());
+  EXPECT_EQ(console.text(), "\nTerminating...\n");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ struct RunnerSeam {
     runner.tasks.spawn(std::move(task));
   }
   static void spawn_start_task(VessamarRunner& runner) { runner.spawn_start_task(); }
+  static void spawn_ctrl_c_task(VessamarRunner& runner) { runner.spawn_ctrl_c_task(); }
   static asio::awaitable<Result<void, RunnerError>> event_loop(VessamarRunner& runner) {
     return runner.event_loop();
   }
