@@ -77,11 +77,9 @@ int prepare(SpawnSetup& setup, int child_stdin, int child_stdout) {
                                   POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 }
 
-int set_nonblocking(int fd) {
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) return errno;
-  return 0;
-}
+// A new pipe's status flags are its access mode alone, which F_SETFL leaves
+// as it is, so there is nothing to read first.
+int set_nonblocking(int fd) { return ::fcntl(fd, F_SETFL, O_NONBLOCK) < 0 ? errno : 0; }
 
 std::uint32_t exit_code_of(const siginfo_t& info) {
   if (info.si_code == CLD_EXITED) return static_cast<std::uint32_t>(info.si_status);
@@ -119,6 +117,18 @@ asio::awaitable<Result<std::uint32_t, IoError>> backend::wait_for_exit(ChildProc
     }
   }
   for (;;) {
+    // The pidfd turns readable when the worker exits, also when it already
+    // has, so it is awaited before the check; SIGCHLD only tells of exits to
+    // come, so there the check goes first.
+    if (s.exit_notice) {
+      asio::error_code ec;
+      co_await s.exit_notice->async_wait(asio::posix::descriptor_base::wait_read,
+                                         asio::redirect_error(asio::use_awaitable, ec));
+      if (ec) {
+        abandon(s);
+        co_return err(IoError::from_error_code(ec));
+      }
+    }
     siginfo_t info{};
     if (::waitid(P_PID, static_cast<id_t>(s.pid), &info, WEXITED | WNOHANG) != 0) {
       if (errno == EINTR) continue;
@@ -133,13 +143,9 @@ asio::awaitable<Result<std::uint32_t, IoError>> backend::wait_for_exit(ChildProc
       s.pid = -1;
       co_return exit_code_of(info);
     }
+    if (!child_signals) continue;
     asio::error_code ec;
-    if (child_signals) {
-      co_await child_signals->async_wait(asio::redirect_error(asio::use_awaitable, ec));
-    } else {
-      co_await s.exit_notice->async_wait(asio::posix::descriptor_base::wait_read,
-                                         asio::redirect_error(asio::use_awaitable, ec));
-    }
+    co_await child_signals->async_wait(asio::redirect_error(asio::use_awaitable, ec));
     if (ec) {
       abandon(s);
       co_return err(IoError::from_error_code(ec));
@@ -161,14 +167,6 @@ Result<ChildProcess, IoError> spawn_child(asio::io_context& context,
     if (int rc = set_nonblocking(fd)) return err(IoError::os(rc));
   }
   auto impl = std::make_unique<ChildProcess::Impl>(context);
-  asio::posix::stream_descriptor writer(context), reader(context);
-  asio::error_code ec;
-  writer.assign(to_child.fds[1], ec);
-  if (ec) return err(IoError::from_error_code(ec));
-  to_child.release(1);
-  reader.assign(from_child.fds[0], ec);
-  if (ec) return err(IoError::from_error_code(ec));
-  from_child.release(0);
   SpawnSetup setup;
   if (int rc = prepare(setup, to_child.fds[0], from_child.fds[1])) return err(IoError::os(rc));
 
@@ -184,11 +182,12 @@ Result<ChildProcess, IoError> spawn_child(asio::io_context& context,
 
   impl->pid = pid;
   posix::claim_child(pid);
-  impl->stdin_end.emplace(std::make_unique<PipeWriter::Impl>(PipeWriter::Impl{std::move(writer)}));
-  impl->stdout_end.emplace(std::make_unique<PipeReader::Impl>(PipeReader::Impl{std::move(reader)}));
+  impl->stdin_end.emplace(std::make_unique<PipeWriter::Impl>(context, to_child.release(1)));
+  impl->stdout_end.emplace(std::make_unique<PipeReader::Impl>(context, from_child.release(0)));
   // Without a pidfd, wait() falls back on SIGCHLD.
   const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
   if (pidfd >= 0) {
+    asio::error_code ec;
     impl->exit_notice.emplace(context);
     impl->exit_notice->assign(pidfd, ec);
     if (ec) {

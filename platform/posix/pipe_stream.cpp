@@ -1,4 +1,5 @@
-// The worker's pipes on Linux: non-blocking descriptors on the reactor.
+// The worker's pipes on Linux: non-blocking descriptors on the reactor,
+// registered at their first transfer.
 
 #include <asio/buffer.hpp>
 #include <asio/error.hpp>
@@ -13,7 +14,9 @@ namespace vessamar::platform::backend {
 asio::awaitable<Transfer> write_some(PipeWriter::Impl& pipe, std::span<const std::byte> bytes) {
   // An exited reader gives EPIPE here, since SIGPIPE is ignored.
   Transfer done;
-  done.bytes = co_await pipe.pipe.async_write_some(
+  auto* registered = pipe.pipe.get(done.error);
+  if (!registered) co_return done;
+  done.bytes = co_await registered->async_write_some(
       asio::buffer(bytes.data(), bytes.size()),
       asio::redirect_error(asio::use_awaitable, done.error));
   co_return done;
@@ -21,7 +24,9 @@ asio::awaitable<Transfer> write_some(PipeWriter::Impl& pipe, std::span<const std
 
 asio::awaitable<Transfer> read_some(PipeReader::Impl& pipe, std::span<std::byte> buffer) {
   Transfer done;
-  done.bytes = co_await pipe.pipe.async_read_some(
+  auto* registered = pipe.pipe.get(done.error);
+  if (!registered) co_return done;
+  done.bytes = co_await registered->async_read_some(
       asio::buffer(buffer.data(), buffer.size()),
       asio::redirect_error(asio::use_awaitable, done.error));
   co_return done;

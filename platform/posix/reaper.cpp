@@ -2,13 +2,14 @@
 // child has been adopted, or from start-up in process 1, so that a supervisor
 // whose workers are all waited for pays nothing for it.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
+#include <charconv>
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,12 +53,37 @@ bool reap(pid_t pid) {
   return rc != 0 || info.si_pid == pid;
 }
 
-// Our children as the kernel lists them; empty when /proc cannot tell.
+// Our children as the kernel lists them; empty when /proc cannot tell. Read
+// with plain system calls: a file stream would link in the C++ locale
+// machinery, which a static build would then carry and touch.
 std::vector<pid_t> listed_children() {
   const std::string self = std::to_string(::getpid());
-  std::ifstream list("/proc/" + self + "/task/" + self + "/children");
+  const std::string path = "/proc/" + self + "/task/" + self + "/children";
   std::vector<pid_t> pids;
-  for (pid_t pid; list >> pid;) pids.push_back(pid);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return pids;
+  std::string text;
+  char chunk[512];
+  for (;;) {
+    const ssize_t got = ::read(fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    text.append(chunk, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  const char* next = text.data();
+  const char* const end = next + text.size();
+  while (next != end) {
+    if (*next == ' ' || *next == '\n') {
+      ++next;
+      continue;
+    }
+    pid_t pid = 0;
+    const auto parsed = std::from_chars(next, end, pid);
+    if (parsed.ec != std::errc()) break;
+    pids.push_back(pid);
+    next = parsed.ptr;
+  }
   return pids;
 }
 
