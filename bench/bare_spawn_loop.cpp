@@ -1,5 +1,6 @@
 // The floor for the restart rate: posix_spawn and waitpid of one program in a
-// loop, nothing else, for a fixed time. Prints "<starts> <seconds>".
+// loop, nothing else, for a fixed time. Prints "<starts> <seconds> <cpu ns>",
+// the CPU time being this process's own, its children's apart.
 //   bare_spawn_loop <program> <seconds>
 
 #include <spawn.h>
@@ -9,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "own_cpu.hpp"
 
 extern char** environ;
 
@@ -22,6 +25,7 @@ int main(int argc, char** argv) {
   char* child_argv[] = {program, nullptr};
 
   using clock = std::chrono::steady_clock;
+  const long long cpu_start = own_cpu_ns();
   const auto start = clock::now();
   long starts = 0;
   auto now = start;
@@ -39,6 +43,7 @@ int main(int argc, char** argv) {
     ++starts;
     now = clock::now();
   }
-  std::printf("%ld %.6f\n", starts, std::chrono::duration<double>(now - start).count());
+  std::printf("%ld %.6f %lld\n", starts, std::chrono::duration<double>(now - start).count(),
+              own_cpu_ns() - cpu_start);
   return 0;
 }

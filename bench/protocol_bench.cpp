@@ -1,7 +1,9 @@
 // Our reply decoder against libprotobuf on the same bytes, and the text form
 // of a large snapshot against a bare loop printing the same numbers.
 
+#include <array>
 #include <cstddef>
+#include <cstring>
 #include <random>
 #include <span>
 #include <string>
@@ -144,5 +146,35 @@ void bare_decimal_loop_compiled(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) << 20);
 }
 BENCHMARK(bare_decimal_loop_compiled);
+
+// The hard floor: each byte's text "N, " copied from a table of all 256 made
+// once, four bytes at a time, into a buffer sized once for the worst case;
+// nothing does less work and still writes the same characters.
+void table_decimal_loop(benchmark::State& state) {
+  const std::string bytes = random_bytes(1 << 20);
+  struct Entry {
+    char text[5];
+    unsigned char length;
+  };
+  std::array<Entry, 256> table{};
+  for (unsigned value = 0; value < 256; ++value) {
+    auto end = fmt::format_to(table[value].text, "{}, ", value);
+    table[value].length = static_cast<unsigned char>(end - table[value].text);
+  }
+  std::string out(bytes.size() * 5 + 8, '\0');
+  for (auto _ : state) {
+    char* next = out.data();
+    for (char c : bytes) {
+      const Entry& e = table[static_cast<unsigned char>(c)];
+      std::memcpy(next, e.text, 4);  // "255," at most; the space follows
+      next[4] = ' ';
+      next += e.length;
+    }
+    benchmark::DoNotOptimize(next);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) << 20);
+}
+BENCHMARK(table_decimal_loop);
 
 }  // namespace

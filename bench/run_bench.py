@@ -47,19 +47,38 @@ class Scope:
 
 
 def run_counter(command, **popen):
-    """Runs a floor or client program that prints "<count> <seconds>"; gives
-    count per second."""
+    """Runs a floor or client program that prints "<count> <seconds>" and,
+    for the spawn floors, its own CPU nanoseconds: gives a Sample."""
     out = subprocess.run(command, check=True, stdout=subprocess.PIPE, text=True,
                          timeout=120, **popen).stdout.split()
-    return int(out[0]) / float(out[1])
+    count, seconds = int(out[0]), float(out[1])
+    cpu = int(out[2]) / count if len(out) > 2 else None
+    return Sample(count / seconds, cpu)
 
 
-# --- restart rate -----------------------------------------------------------
+class Sample:
+    """One turn of one side: operations per second and CPU nanoseconds per
+    operation of the process measured (its children apart)."""
+
+    def __init__(self, rate, cpu_ns):
+        self.rate = rate
+        self.cpu_ns = cpu_ns
+
+
+def cpu_ns(pid):
+    """CPU time that the main thread of `pid` has run, from the scheduler's
+    own account; exact, where utime and stime count whole ticks."""
+    with open("/proc/%d/schedstat" % pid) as f:
+        return int(f.read().split()[0])
+
+
+# --- restarts ---------------------------------------------------------------
 
 def supervisor_restarts(args):
-    """Crash lines per second. Standard error goes to a file, read only at
-    the two ends of the window, so that no reader competes with the
-    supervisor for the CPU while it is measured."""
+    """Crash lines per second, and the supervisor's CPU per crash. Standard
+    error goes to a file, read only at the two ends of the window, so that
+    no reader competes with the supervisor for the CPU while it is
+    measured."""
     with Scope() as scope:
         folder = e2e.make_workspace(scope)
         log = os.path.join(folder, "stderr.txt")
@@ -75,26 +94,44 @@ def supervisor_restarts(args):
                 return f.read().count(e2e.CRASHED)
 
         e2e.wait_until(lambda: crashes() >= 20, what="the first restarts")
-        before, began = crashes(), time.monotonic()
+        before, cpu, began = crashes(), cpu_ns(proc.pid), time.monotonic()
         time.sleep(args.window)
-        return (crashes() - before) / (time.monotonic() - began)
+        cpu = cpu_ns(proc.pid) - cpu
+        count = crashes() - before
+        return Sample(count / (time.monotonic() - began), cpu / count)
 
 
-def bare_restarts(args):
-    with Scope() as scope:
-        folder = e2e.make_workspace(scope)
-        return run_counter([args.bare_spawn_loop, e2e.WORKER_PATH, str(args.window)], cwd=folder,
-                           env=dict(os.environ, FW_EXIT_CODE="1"), stdin=subprocess.DEVNULL)
+def spawn_floor(program):
+    def floor(args):
+        with Scope() as scope:
+            folder = e2e.make_workspace(scope)
+            with open(os.path.join(folder, "stderr.txt"), "wb") as stderr:
+                return run_counter([program(args), e2e.WORKER_PATH, str(args.window)],
+                                   cwd=folder, env=dict(os.environ, FW_EXIT_CODE="1"),
+                                   stdin=subprocess.DEVNULL, stderr=stderr)
+    return floor
+
+
+bare_restarts = spawn_floor(lambda args: args.bare_spawn_loop)
+same_work_restarts = spawn_floor(lambda args: args.same_work_spawn_loop)
 
 
 # --- accept and close -------------------------------------------------------
+
+def accepts_of(server_pid, name, args):
+    before = cpu_ns(server_pid)
+    sample = run_counter([args.accept_client, name, str(args.window)])
+    used = cpu_ns(server_pid) - before
+    sample.cpu_ns = used / (sample.rate * args.window)
+    return sample
+
 
 def supervisor_accepts(args):
     with Scope() as scope:
         # A worker that exits 0 leaves the run loop to the listener alone.
         sup = e2e.Supervisor(scope, e2e.make_workspace(scope))
         sup.wait_output(e2e.STARTED)
-        return run_counter([args.accept_client, e2e.endpoint_name(), str(args.window)])
+        return accepts_of(sup.pid, e2e.endpoint_name(), args)
 
 
 def bare_accepts(args):
@@ -103,28 +140,35 @@ def bare_accepts(args):
     try:
         if floor.stdout.readline().strip() != "listening":
             raise RuntimeError("bare_accept_loop did not start")
-        return run_counter([args.accept_client, FLOOR_SOCKET, str(args.window)])
+        return accepts_of(floor.pid, FLOOR_SOCKET, args)
     finally:
         floor.kill()
         floor.wait()
 
 
-def paired(args, ours, floor):
-    """Medians of `runs` turns of both, the order swapped every turn:
-    (ours, floor, ratio)."""
-    mine, bare, ratios = [], [], []
+def interleaved(args, sides):
+    """`runs` turns of every side, the order rotated every turn, so that a
+    change in the machine's load falls on all sides alike: a list of turns,
+    each a list of Samples in the order of `sides`."""
+    turns = []
     for turn in range(args.runs):
+        order = list(range(len(sides)))
+        order = order[turn % len(order):] + order[:turn % len(order)]
         if turn % 2:
-            a = ours(args)
-            b = floor(args)
-        else:
-            b = floor(args)
-            a = ours(args)
-        mine.append(a)
-        bare.append(b)
-        ratios.append(a / b)
-        progress("  turn %d: %.0f/s against %.0f/s, %.2f" % (turn + 1, a, b, a / b))
-    return statistics.median(mine), statistics.median(bare), statistics.median(ratios)
+            order.reverse()
+        samples = [None] * len(sides)
+        for i in order:
+            samples[i] = sides[i](args)
+        turns.append(samples)
+        progress("  turn %d: " % (turn + 1) + "; ".join(
+            "%.0f/s, %.1f us CPU" % (x.rate, (x.cpu_ns or 0) / 1e3) for x in samples))
+    return turns
+
+
+def spread(values, form):
+    """Median, and the range in brackets."""
+    return "%s (%s-%s)" % (form % statistics.median(values), form % min(values),
+                           form % max(values))
 
 
 # --- decoding and text form (Google Benchmark) -----------------------------
@@ -228,9 +272,12 @@ def main():
 
     b = args.build
     e2e.PROGRAMS.vessamar = os.path.join(b, "supervisor", "vessamar")
-    e2e.PROGRAMS.framewright = os.path.join(b, "tests", "worker", "framewright")
+    # A static worker: its start costs little besides the exec, so the
+    # supervisor's own share of a restart shows.
+    e2e.PROGRAMS.framewright = os.path.join(b, "bench", "framewright_static")
     args.protocol_bench = os.path.join(b, "bench", "protocol_bench")
     args.bare_spawn_loop = os.path.join(b, "bench", "bare_spawn_loop")
+    args.same_work_spawn_loop = os.path.join(b, "bench", "same_work_spawn_loop")
     args.bare_accept_loop = os.path.join(b, "bench", "bare_accept_loop")
     args.accept_client = os.path.join(b, "bench", "accept_client")
     args.text_form_memory = os.path.join(b, "bench", "text_form_memory")
@@ -238,15 +285,34 @@ def main():
     e2e.wait_endpoint_free()
     table = Table()
 
-    progress("restart rate: the supervisor against posix_spawn+waitpid")
-    ours, floor, ratio = paired(args, supervisor_restarts, bare_restarts)
-    table.add("restart rate (starts/s)", "%.0f" % ours, "%.0f" % floor, "%.2f" % ratio,
-              ">= 0.80", ratio >= 0.8)
+    progress("restarts (static worker): the supervisor, posix_spawn+waitpid, the same work")
+    turns = interleaved(args, [supervisor_restarts, bare_restarts, same_work_restarts])
+    ours = [t[0] for t in turns]
+    rate = [t[0].rate / t[1].rate for t in turns]
+    table.add("restart rate (starts/s; floor posix_spawn+waitpid loop)",
+              "%.0f" % statistics.median(x.rate for x in ours),
+              "%.0f" % statistics.median(t[1].rate for t in turns),
+              spread(rate, "%.2f"), ">= 0.80", statistics.median(rate) >= 0.8)
+    for floor, label, goal in ((2, "same-work loop", 1.1), (1, "posix_spawn+waitpid loop", None)):
+        cpu = [t[0].cpu_ns / t[floor].cpu_ns for t in turns]
+        table.add("CPU per restart (us; floor %s)" % label,
+                  "%.1f" % (statistics.median(x.cpu_ns for x in ours) / 1e3),
+                  "%.1f" % (statistics.median(t[floor].cpu_ns for t in turns) / 1e3),
+                  spread(cpu, "%.2f") + "x", "<= %.2fx" % goal if goal else "",
+                  goal is None or statistics.median(cpu) <= goal)
 
     progress("accept and close: the supervisor against a bare accept/close loop")
-    ours, floor, ratio = paired(args, supervisor_accepts, bare_accepts)
-    table.add("accept and close (connections/s)", "%.0f" % ours, "%.0f" % floor,
-              "%.2f" % ratio, ">= 0.70", ratio >= 0.7)
+    turns = interleaved(args, [supervisor_accepts, bare_accepts])
+    rate = [t[0].rate / t[1].rate for t in turns]
+    cpu = [t[0].cpu_ns / t[1].cpu_ns for t in turns]
+    table.add("accept and close (connections/s; floor blocking loop)",
+              "%.0f" % statistics.median(t[0].rate for t in turns),
+              "%.0f" % statistics.median(t[1].rate for t in turns),
+              spread(rate, "%.2f"), ">= 0.90", statistics.median(rate) >= 0.9)
+    table.add("CPU per connection (us; floor blocking loop)",
+              "%.2f" % (statistics.median(t[0].cpu_ns for t in turns) / 1e3),
+              "%.2f" % (statistics.median(t[1].cpu_ns for t in turns) / 1e3),
+              spread(cpu, "%.2f") + "x", "<= 1.30x", statistics.median(cpu) <= 1.3)
 
     progress("decoding and text form (protocol_bench, %d repetitions)" % args.runs)
     medians = protocol_medians(args)
@@ -259,14 +325,15 @@ def main():
         table.add("decode %s (ns; floor libprotobuf)" % payload, "%.0f" % ours, "%.0f" % floor,
                   "%.2f" % ratio, ">= 1.00", ratio >= 1.0)
     text = medians.get("text_form_snapshot")
-    for floor_name, label in (("bare_decimal_loop", "bare decimal loop"),
-                              ("bare_decimal_loop_compiled", "compiled-format loop")):
+    for floor_name, label, goal in (("table_decimal_loop", "table-lookup loop", 1.2),
+                                    ("bare_decimal_loop", "fmt per byte", 2.0),
+                                    ("bare_decimal_loop_compiled", "compiled fmt per byte", 2.0)):
         floor = medians.get(floor_name)
         if text is None or floor is None:
             continue
         ratio = text / floor
         table.add("text form 1 MiB snapshot (ms; floor %s)" % label, "%.2f" % (text / 1e6),
-                  "%.2f" % (floor / 1e6), "%.2fx time" % ratio, "<= 2.00x", ratio <= 2.0)
+                  "%.2f" % (floor / 1e6), "%.2fx" % ratio, "<= %.2fx" % goal, ratio <= goal)
 
     progress("printing a reply with a 60 MiB snapshot (%d runs)" % args.runs)
     heap, rss, ms, text_bytes = text_form_memory(args)
@@ -279,7 +346,7 @@ def main():
     progress("idle cost over %.0f s" % args.idle_seconds)
     ticks, rss, hwm = idle_cost(args)
     table.add("idle CPU over %.0f s (ticks)" % args.idle_seconds, ticks, "", "", "0", ticks == 0)
-    table.add("idle VmRSS (KiB; peak %d)" % hwm, rss, "", "", "<= 4096", rss <= 4096)
+    table.add("idle VmRSS (KiB; peak %d)" % hwm, rss, "", "", "<= 1536", rss <= 1536)
 
     progress("storm of %d restarts" % args.storm)
     start, end, seconds = storm(args)

@@ -13,7 +13,7 @@ command -v ninja >/dev/null 2>&1 && generator="-G Ninja"
 # shellcheck disable=SC2086
 cmake -S "$root" -B "$build" $generator -DCMAKE_BUILD_TYPE=Release -DVESSAMAR_BENCH=ON >/dev/null
 cmake --build "$build" --target vessamar framewright protocol_bench text_form_memory \
-  bare_spawn_loop bare_accept_loop accept_client
+  framewright_static bare_spawn_loop same_work_spawn_loop bare_accept_loop accept_client
 
 # Every supervisor of a user shares one endpoint name. In a network namespace
 # of its own the benchmark neither waits for nor disturbs another supervisor
