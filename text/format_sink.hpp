@@ -39,7 +39,7 @@ class SinkIterator {
 };
 
 // Writes the literal text of `format` up to its next replacement field, with
-// "{{" and "}}" unescaped; gives the field ("{}" or "{:spec}") and removes
+// "{{" and "}}" unescaped; gives the field ("{}" or "{:options}") and removes
 // both from `format`. An empty field when none is left.
 inline std::string_view next_field(DebugSink& sink, std::string_view& format) {
   while (!format.empty() && !sink.failed()) {
