@@ -5,12 +5,17 @@ ratios. tools/bench.sh builds the programs and calls this.
 Each comparison runs the supervisor and its floor in turns, several times, in
 this one run, and reports medians: on a busy machine the absolute rates swing
 from run to run, their ratio much less.
+
+The Windows build is measured under Wine (--build-windows), in a prefix of
+its own whose wineserver stays up for the whole run; --wine-only runs only
+those rows.
 """
 
 import argparse
 import json
 import os
 import platform
+import signal
 import statistics
 import subprocess
 import sys
@@ -160,9 +165,13 @@ def interleaved(args, sides):
         for i in order:
             samples[i] = sides[i](args)
         turns.append(samples)
-        progress("  turn %d: " % (turn + 1) + "; ".join(
-            "%.0f/s, %.1f us CPU" % (x.rate, (x.cpu_ns or 0) / 1e3) for x in samples))
+        progress("  turn %d: " % (turn + 1) + "; ".join(map(shown, samples)))
     return turns
+
+
+def shown(sample):
+    cpu = "" if sample.cpu_ns is None else ", %.1f us CPU" % (sample.cpu_ns / 1e3)
+    return ("%.0f/s" if sample.rate >= 100 else "%.1f/s") % sample.rate + cpu
 
 
 def spread(values, form):
@@ -235,6 +244,195 @@ def storm(args):
         return start, end, seconds
 
 
+# --- under Wine --------------------------------------------------------------
+
+WINE = "/usr/lib/wine/wine64"  # where tools/wine-env.sh and wine-run.sh take it
+WINE_RUN = os.path.join(ROOT, "tools", "wine-run.sh")
+WINE_TIMEOUT = 30.0  # seconds; a start under Wine is slow on a busy machine
+
+
+class WinePrefix:
+    """A private Wine prefix with a persistent wineserver, for the whole run,
+    so that Wine's start-up stays out of the measured windows.
+    tools/wine-env.sh makes it and holds it while its command runs: a shell
+    that prints the prefix and then waits for the end of its input, which
+    comes when this closes it (or this process ends); the script then stops
+    the wineserver and removes the prefix."""
+
+    def __enter__(self):
+        self._holder = subprocess.Popen(
+            [os.path.join(ROOT, "tools", "wine-env.sh"), "sh", "-c",
+             'echo "$WINEPREFIX"; exec cat >/dev/null'],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+            text=True, start_new_session=True)
+        prefix = self._holder.stdout.readline().strip()
+        if not prefix:
+            self.__exit__()
+            raise RuntimeError("tools/wine-env.sh made no Wine prefix")
+        self.env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all")
+        return self
+
+    def __exit__(self, *exc):
+        self._holder.stdin.close()
+        self._holder.wait(120)
+        self._holder.stdout.close()
+
+
+def wine_workspace(scope, args):
+    """A folder laid out as the Windows end-to-end tests do: the supervisor
+    looks for ./target/debug/framewright (any regular file) and starts
+    framewright.exe beside it."""
+    folder = e2e.make_workspace(scope, worker=None)
+    e2e.write_file(os.path.join(folder, e2e.WORKER_PATH), "not a program\n")
+    os.symlink(args.wine_worker, os.path.join(folder, e2e.WORKER_PATH + ".exe"))
+    return folder
+
+
+def wine_supervisor(scope, folder, args, env, stderr):
+    """vessamar.exe under Wine, ended by Ctrl-C to its process group as a
+    console sends it (the worker gets it too), as the Windows tests end it;
+    killed only if that fails."""
+    proc = subprocess.Popen([WINE_RUN, args.wine_vessamar], cwd=folder,
+                            env=dict(args.wine.env, **env), stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=stderr, start_new_session=True)
+    scope.addCleanup(e2e.kill_group, proc)
+    scope.addCleanup(ctrl_c_until_ended, proc)
+    return proc
+
+
+def ctrl_c_until_ended(proc):
+    # A second Ctrl-C ends the supervisor whose worker missed the first one
+    # (Wine may run the restart before the supervisor's own handler).
+    for _ in range(3):
+        try:
+            os.killpg(proc.pid, signal.SIGINT)
+            proc.wait(WINE_TIMEOUT / 3)
+            return
+        except ProcessLookupError:
+            return
+        except subprocess.TimeoutExpired:
+            pass
+
+
+def wine_restarts(args):
+    """Crash lines per second of vessamar.exe, counted as on Linux."""
+    with Scope() as scope:
+        folder = wine_workspace(scope, args)
+        log = os.path.join(folder, "stderr.txt")
+        with open(log, "wb") as stderr:
+            wine_supervisor(scope, folder, args, {"FW_EXIT_CODE": "1"}, stderr)
+
+        def crashes():
+            with open(log) as f:
+                return f.read().count(e2e.CRASHED)
+
+        e2e.wait_until(lambda: crashes() >= 20, WINE_TIMEOUT, "the first restarts")
+        # A restart under Wine takes tens of milliseconds, a whole one of a
+        # window's few dozen: the window runs from one crash line to another.
+        before, began = next_crash(crashes)
+        time.sleep(args.window)
+        after, ended = next_crash(crashes)
+        return Sample((after - before) / (ended - began), None)
+
+
+def next_crash(crashes):
+    """The count of crash lines and the time, as soon as a new line is
+    there."""
+    seen, deadline = crashes(), time.monotonic() + WINE_TIMEOUT
+    while time.monotonic() < deadline:
+        count, now = crashes(), time.monotonic()
+        if count > seen:
+            return count, now
+        time.sleep(0.001)
+    raise AssertionError("timed out waiting for a restart")
+
+
+def wine_floor(args):
+    with Scope() as scope:
+        folder = wine_workspace(scope, args)
+        with open(os.path.join(folder, "stderr.txt"), "wb") as stderr:
+            return run_counter([WINE_RUN, args.bare_create_process_loop,
+                                e2e.WORKER_PATH + ".exe", str(args.window)],
+                               cwd=folder, env=dict(args.wine.env, FW_EXIT_CODE="1"),
+                               stdin=subprocess.DEVNULL, stderr=stderr)
+
+
+def wine_idle_memory(args):
+    """At the end of the idle window, with a worker that runs and holds its
+    standard input open: what GetProcessMemoryInfo gives for vessamar.exe,
+    read by working_set.exe in the same wineserver (bytes: private, pagefile,
+    working set, peak), and the Wine process's own status (KiB)."""
+    with Scope() as scope:
+        folder = wine_workspace(scope, args)
+        with open(os.path.join(folder, "stderr.txt"), "wb") as stderr:
+            proc = wine_supervisor(scope, folder, args,
+                                   {"FW_DELAY_MS": "3600000", "FW_COUNT_FILE": "starts"}, stderr)
+        e2e.wait_until(lambda: e2e.read_count(os.path.join(folder, "starts")) >= 1,
+                       WINE_TIMEOUT, "the worker's start")
+        time.sleep(args.idle_seconds)
+        out = subprocess.run([WINE_RUN, args.working_set, "vessamar.exe"], check=True,
+                             stdout=subprocess.PIPE, text=True, env=args.wine.env,
+                             stdin=subprocess.DEVNULL, timeout=120).stdout.split("\n")
+        lines = [line.split() for line in out if line.strip()]
+        if len(lines) != 1:
+            raise RuntimeError("working_set.exe found %d vessamar.exe" % len(lines))
+        counters = [int(x) for x in lines[0][1:]]
+        status = {field: soak.status_kib(proc.pid, field) for field in ("VmRSS", "RssAnon")}
+        return counters, status
+
+
+def wine_missing(args):
+    """Why the Wine rows cannot run, or None."""
+    if not os.access(WINE, os.X_OK):
+        return "no Wine"
+    if not args.build_windows:
+        return "no Windows build"
+    return None
+
+
+def wine_version():
+    if not os.access(WINE, os.X_OK):
+        return ""
+    out = subprocess.run([WINE, "--version"], stdout=subprocess.PIPE, text=True, timeout=60)
+    return ", " + out.stdout.strip()
+
+
+def wine_rows(args, table):
+    missing = wine_missing(args)
+    restart_label = "restart rate under Wine (starts/s; floor CreateProcessW+wait loop)"
+    memory_label = "private working set under Wine, idle, worker running (KiB)"
+    if missing:
+        progress("note: the Wine rows are not run: %s" % missing)
+        for label in (restart_label, memory_label):
+            table.add(label, "not run: " + missing, "", "", "", None)
+        return
+
+    progress("starting a Wine prefix and its wineserver")
+    with WinePrefix() as args.wine:
+        progress("restarts under Wine (static worker): vessamar.exe, CreateProcessW+wait")
+        turns = interleaved(args, [wine_restarts, wine_floor])
+        rate = [t[0].rate / t[1].rate for t in turns]
+        table.add(restart_label, "%.1f" % statistics.median(t[0].rate for t in turns),
+                  "%.1f" % statistics.median(t[1].rate for t in turns),
+                  spread(rate, "%.2f"), "reported", None)
+
+        progress("idle memory under Wine after %.0f s" % args.idle_seconds)
+        (private, pagefile, working, peak), status = wine_idle_memory(args)
+    # Wine fills WorkingSetSize from the process's VmRSS and PagefileUsage
+    # from its RssAnon, and leaves PrivateUsage unset (0); the row then
+    # shows VmRSS of the Wine process, read from Linux.
+    if private:
+        table.add(memory_label[:-1] + "; PrivateUsage)", private // 1024, "", "", "reported",
+                  None)
+    else:
+        table.add(memory_label[:-1] + "; PrivateUsage reads 0: VmRSS of the Wine process)",
+                  status["VmRSS"], "", "", "reported", None)
+    table.add("working set under Wine, idle (KiB; GetProcessMemoryInfo; peak %d, "
+              "PagefileUsage %d, Linux RssAnon %d)" % (peak // 1024, pagefile // 1024,
+                                                       status["RssAnon"]),
+              working // 1024, "", "", "reported", None)
+
+
 # --- the table --------------------------------------------------------------
 
 def progress(text):
@@ -247,8 +445,10 @@ class Table:
         self.missed = []
 
     def add(self, measure, ours, floor, ratio, goal, met):
-        self.rows.append((measure, ours, floor, ratio, goal, "met" if met else "MISSED"))
-        if not met:
+        """`met` None: a row without a goal, reported only."""
+        status = "" if met is None else "met" if met else "MISSED"
+        self.rows.append((measure, ours, floor, ratio, goal, status))
+        if met is False:
             self.missed.append(measure)
 
     def print(self):
@@ -261,15 +461,7 @@ class Table:
             print("  ".join(cells).rstrip())
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--build", required=True, help="the Release build folder")
-    parser.add_argument("--runs", type=int, default=7, help="turns of each comparison")
-    parser.add_argument("--window", type=float, default=2.0, help="seconds per turn")
-    parser.add_argument("--idle-seconds", type=float, default=10.0)
-    parser.add_argument("--storm", type=int, default=10000, help="restarts in the storm")
-    args = parser.parse_args()
-
+def linux_rows(args, table):
     b = args.build
     e2e.PROGRAMS.vessamar = os.path.join(b, "supervisor", "vessamar")
     # A static worker: its start costs little besides the exec, so the
@@ -283,7 +475,6 @@ def main():
     args.text_form_memory = os.path.join(b, "bench", "text_form_memory")
 
     e2e.wait_endpoint_free()
-    table = Table()
 
     progress("restarts (static worker): the supervisor, posix_spawn+waitpid, the same work")
     turns = interleaved(args, [supervisor_restarts, bare_restarts, same_work_restarts])
@@ -359,11 +550,37 @@ def main():
               "%d -> %d" % (start.rss_kib, end.rss_kib), "", "%+d" % growth,
               "<= +%d" % soak.FLAT_RSS_KIB, growth <= soak.FLAT_RSS_KIB)
 
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--build", help="the Release build folder (Linux)")
+    parser.add_argument("--build-windows",
+                        help="the Release build folder of the Windows programs run under Wine")
+    parser.add_argument("--wine-only", action="store_true", help="only the rows under Wine")
+    parser.add_argument("--runs", type=int, default=7, help="turns of each comparison")
+    parser.add_argument("--window", type=float, default=2.0, help="seconds per turn")
+    parser.add_argument("--idle-seconds", type=float, default=10.0)
+    parser.add_argument("--storm", type=int, default=10000, help="restarts in the storm")
+    args = parser.parse_args()
+    if not args.build and not args.wine_only:
+        parser.error("--build is required, but for --wine-only")
+    if args.build_windows:
+        w = os.path.join(os.path.abspath(args.build_windows), "{}", "{}.exe").format
+        args.wine_vessamar = w("supervisor", "vessamar")
+        args.wine_worker = w("bench", "framewright_static")
+        args.bare_create_process_loop = w("bench", "bare_create_process_loop")
+        args.working_set = w("bench", "working_set")
+
+    table = Table()
+    if not args.wine_only:
+        linux_rows(args, table)
+    wine_rows(args, table)
+
     print()
     print("vessamar benchmarks, %s: %d CPUs, load %s; medians of %d turns of %.1f s"
           % (time.strftime("%Y-%m-%d %H:%M"), os.cpu_count(),
              " ".join(open("/proc/loadavg").read().split()[:3]), args.runs, args.window))
-    print("%s, kernel %s" % (platform.machine(), platform.release()))
+    print("%s, kernel %s%s" % (platform.machine(), platform.release(), wine_version()))
     table.print()
     if table.missed:
         print("\nmissed: " + "; ".join(table.missed))
