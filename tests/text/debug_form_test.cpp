@@ -3,6 +3,7 @@
 
 #include "text/debug_form.hpp"
 
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -92,6 +93,20 @@ TEST(DebugForm, FirstFailureStopsTheTextAndIsPassedUp) {
     EXPECT_EQ(whole.substr(0, sink.text().size()), sink.text());
     EXPECT_FALSE(sink.write("more"));
     EXPECT_EQ(sink.takes(), room + 1);
+  }
+}
+
+TEST(DebugForm, ByteListsEndingAtAndAroundABlockBoundary) {
+  // A byte list is gathered in 4 KiB blocks: 819 texts "255, " or 1365
+  // texts "0, " fill one to its last byte, so the last separator is dropped
+  // right at, before and after a block's end.
+  for (const int value : {0, 9, 99, 255}) {
+    for (const std::size_t count : {818u, 819u, 820u, 1364u, 1365u, 1366u, 2731u}) {
+      const std::vector<std::byte> bytes(count, static_cast<std::byte>(value));
+      const std::vector<int> values(count, value);
+      EXPECT_EQ(text_of(bytes), fmt::format("[{}]", fmt::join(values, ", ")))
+          << value << " x " << count;
+    }
   }
 }
 
