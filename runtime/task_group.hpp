@@ -2,19 +2,28 @@
 // A group of local tasks whose results are all of one type, handed out in the
 // order in which the tasks finished. A task that throws (an internal fault) or
 // ends cancelled yields a JoinError instead of its result.
+//
+// The group hands its one consumer over without a trip through the queue: a
+// spawned task starts when the consumer next asks for a result, and a task
+// that finishes while the consumer waits resumes it at once. Every queued
+// handler would cost the event loop one more poll of the system before it
+// sleeps, so on the supervisor's paths (a restart, a client) the loop only
+// wakes for the system's own notices.
 
+#include <cassert>
 #include <cstdint>
 #include <deque>
 #include <exception>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
+#include <asio/any_io_executor.hpp>
+#include <asio/async_result.hpp>
 #include <asio/co_spawn.hpp>
 #include <asio/error.hpp>
-#include <asio/experimental/channel.hpp>
 #include <asio/post.hpp>
-#include <asio/redirect_error.hpp>
 #include <asio/system_error.hpp>
 #include <asio/use_awaitable.hpp>
 
@@ -28,26 +37,25 @@ template <class T>
 class TaskGroup {
  public:
   explicit TaskGroup(asio::any_io_executor executor)
-      : state_(std::make_shared<State>(executor)) {}
+      : state_(std::make_shared<State>(std::move(executor))) {}
   TaskGroup(TaskGroup&&) noexcept = default;
   TaskGroup& operator=(TaskGroup&&) noexcept = default;
 
-  // Starts `task` when the executor next runs its queue. Nothing cancels a
-  // single task, so no handle is returned.
+  // Queues `task`; it starts, in spawn order, when the consumer next asks
+  // for a result (never inside its spawner), or when the executor next runs
+  // its queue if the consumer is already waiting. Nothing cancels a single
+  // task, so no handle is returned.
   void spawn(asio::awaitable<T> task) {
-    auto state = state_;
-    const std::uint64_t id = ++state->last_id;
-    ++state->running;
-    auto body = [state, task = std::move(task)]() mutable -> asio::awaitable<void> {
-      // co_spawn would run the task at once, up to its first wait; a task
-      // begins only when the queue next runs, after whatever spawned it.
-      co_await asio::post(state->executor, asio::use_awaitable);
-      T value = co_await std::move(task);
-      state->finish(Result<T, JoinError>(std::move(value)));
-    };
-    asio::co_spawn(state->executor, std::move(body), [state, id](std::exception_ptr e) {
-      if (e) state->finish(err(join_error(id, e)));
-    });
+    State& state = *state_;
+    state.pending.push_back(Pending{++state.last_id, std::move(task)});
+    ++state.running;
+    if (state.waiter && !state.start_posted) {
+      state.start_posted = true;
+      asio::post(state.executor, [state = state_] {
+        state->start_posted = false;
+        state->start_pending();
+      });
+    }
   }
 
   // Drops the results of finished tasks that were never handed out.
@@ -58,13 +66,19 @@ class TaskGroup {
   // Tasks spawned and not yet handed out.
   std::size_t size() const { return state_->running + state_->finished.size(); }
 
-  // The next finished task, or nothing when the group holds no task.
+  // The next finished task, or nothing when the group holds no task. One
+  // consumer at a time. Its wait holds no work of the executor's: it waits
+  // only while a task runs, and a running task waits on an operation of the
+  // executor. (Held work would also stall the executor's shutdown on
+  // Windows, which waits for all of it.)
   asio::awaitable<std::optional<Result<T, JoinError>>> join_next() {
     auto state = state_;
+    state->start_pending();
     while (state->finished.empty()) {
       if (state->running == 0) co_return std::nullopt;
-      asio::error_code ignored;
-      co_await state->wake.async_receive(asio::redirect_error(asio::use_awaitable, ignored));
+      co_await asio::async_initiate<const asio::use_awaitable_t<>&, void()>(
+          Wait{}, asio::use_awaitable, state.get());
+      state->start_pending();
     }
     auto next = std::move(state->finished.front());
     state->finished.pop_front();
@@ -72,19 +86,67 @@ class TaskGroup {
   }
 
  private:
-  struct State {
-    explicit State(asio::any_io_executor ex) : executor(ex), wake(ex, 1) {}
+  struct Pending {
+    std::uint64_t id;
+    asio::awaitable<T> task;
+  };
+
+  // The waiting consumer's completion handler.
+  using Waiter = typename asio::async_result<asio::use_awaitable_t<>, void()>::handler_type;
+
+  struct State;
+  // A named initiation with no captures: GCC 12 destroys a capturing lambda
+  // temporary inside a co_await expression twice.
+  struct Wait {
+    void operator()(Waiter handler, State* state) const { state->wait(std::move(handler)); }
+  };
+
+  struct State : std::enable_shared_from_this<State> {
+    explicit State(asio::any_io_executor ex) : executor(std::move(ex)) {}
+
+    void wait(Waiter handler) {
+      assert(!waiter && "one consumer at a time");
+      waiter.emplace(std::move(handler));
+    }
+
+    void start_pending() {
+      while (!pending.empty()) {
+        Pending next = std::move(pending.front());
+        pending.pop_front();
+        start(next.id, std::move(next.task));
+      }
+    }
+
+    void start(std::uint64_t id, asio::awaitable<T> task) {
+      auto self = this->shared_from_this();
+      auto body = [self, task = std::move(task)]() mutable -> asio::awaitable<void> {
+        T value = co_await std::move(task);
+        self->finish(Result<T, JoinError>(std::move(value)));
+      };
+      // co_spawn runs the body inline up to its first wait.
+      asio::co_spawn(executor, std::move(body), [self, id](std::exception_ptr e) {
+        if (e) self->finish(err(join_error(id, e)));
+      });
+    }
+
     void finish(Result<T, JoinError> r) {
       --running;
       finished.push_back(std::move(r));
-      wake.try_send(asio::error_code(), true);
+      if (!waiter) return;
+      Waiter resuming = std::move(*waiter);
+      waiter.reset();
+      // Tasks run and finish only inside the executor's handlers, on its one
+      // thread, so the consumer is resumed right here.
+      std::move(resuming)();
     }
+
     asio::any_io_executor executor;
-    // Holds at most one wake-up for join_next; a full channel already has one.
-    asio::experimental::channel<void(asio::error_code, bool)> wake;
+    std::deque<Pending> pending;
     std::deque<Result<T, JoinError>> finished;
+    std::optional<Waiter> waiter;
     std::size_t running = 0;
     std::uint64_t last_id = 0;
+    bool start_posted = false;
   };
 
   static JoinError join_error(std::uint64_t id, const std::exception_ptr& e) {

@@ -72,16 +72,21 @@ Result<std::unique_ptr<Listener>, IoError> Listener::create(asio::io_context& co
 asio::awaitable<Result<Connection, IoError>> Listener::accept() {
   auto& acceptor = impl_->acceptor;
   for (;;) {
-    // Every waiting accept wakes when a client arrives; the ones that find
-    // the queue already emptied by another wait again.
-    const int fd = ::accept4(acceptor.native_handle(), nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd >= 0) co_return Connection(std::make_unique<Connection::Impl>(fd));
-    if (errno == EINTR || errno == ECONNABORTED) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) co_return err(IoError::last_os_error());
+    // Readiness first, then the accept: a client that is already waiting is
+    // taken on the next turn of the event loop, so a stream of clients never
+    // keeps the loop from its other notices (a Ctrl-C among them). Every
+    // waiting accept wakes when a client arrives; the ones that find the
+    // queue already emptied by another wait again.
     asio::error_code ec;
     co_await acceptor.async_wait(asio::socket_base::wait_read,
                                  asio::redirect_error(asio::use_awaitable, ec));
     if (ec) co_return err(IoError::from_error_code(ec));
+    const int fd = ::accept4(acceptor.native_handle(), nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd >= 0) co_return Connection(std::make_unique<Connection::Impl>(fd));
+    if (errno == EINTR || errno == ECONNABORTED || errno == EAGAIN || errno == EWOULDBLOCK) {
+      continue;
+    }
+    co_return err(IoError::last_os_error());
   }
 }
 

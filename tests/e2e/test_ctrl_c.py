@@ -3,6 +3,7 @@ sends it, so the worker receives it too."""
 
 import os
 import signal
+import subprocess
 
 import e2e_support as e2e
 
@@ -66,6 +67,22 @@ class CtrlCTest(e2e.LinuxTestCase):
                     self.assertEqual(sup.wait_exit(), 0)
                     self.assertEqual(sup.output,
                                      e2e.startup_line() + e2e.CRASHED + e2e.TERMINATING)
+
+    def test_ctrl_c_during_a_stream_of_clients_ends_the_supervisor(self):
+        """Clients that keep the endpoint's queue full never keep the event
+        loop from the Ctrl-C."""
+        if not e2e.PROGRAMS.flood_client:
+            self.skipTest("no --flood-client")
+        sup = self.start({"FW_EXIT_CODE": "0"})
+        sup.wait_output(e2e.STARTED)
+        flood = subprocess.Popen([e2e.PROGRAMS.flood_client, e2e.endpoint_name(), "4"],
+                                 stderr=subprocess.DEVNULL)
+        self.addCleanup(flood.wait)
+        self.addCleanup(flood.kill)
+        sup.settle(0.5)
+        sup.ctrl_c()
+        self.assertEqual(sup.wait_exit(), 0)
+        self.assertEqual(sup.output, e2e.startup_line() + e2e.STARTED + e2e.TERMINATING)
 
 
 # Runs of the Ctrl-C race here; the soak test runs many more under load.

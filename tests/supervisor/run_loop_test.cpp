@@ -41,7 +41,7 @@ TEST_F(RunLoop, EmptyGroupEndsWithSuccessAndPrintsNothing) {
   EXPECT_EQ(console.text(), "");
 }
 
-TEST_F(RunLoop, ASpawnedTaskBeginsOnlyWhenTheQueueNextRuns) {
+TEST_F(RunLoop, ASpawnedTaskNeverBeginsInsideItsSpawner) {
   bool began = false;
   auto task = [&]() -> asio::awaitable<RunnerEvent> {
     began = true;
@@ -122,9 +122,16 @@ TEST_F(RunLoop, FailedStartPrintsTheQuotedPathAndTerminates) {
 TEST_F(RunLoop, StartTaskAfterAnArrivedCtrlCStartsNoWorker) {
   test::ConsoleCapture console;
   Seam::spawn_ctrl_c_task(*runner_);
-  runtime_->context().poll();  // the Ctrl-C task registers and waits
-  ASSERT_TRUE(test::deliver_ctrl_c());
-  Seam::spawn_start_task(*runner_);
+  // Runs once the Ctrl-C task waits: the Ctrl-C arrives, and the start task
+  // is spawned before the Ctrl-C task can resume.
+  auto ctrl_c_then_restart = [this]() -> asio::awaitable<RunnerEvent> {
+    asio::steady_timer timer(co_await asio::this_coro::executor, 1ms);
+    co_await timer.async_wait(asio::use_awaitable);
+    EXPECT_TRUE(test::deliver_ctrl_c());
+    Seam::spawn_start_task(*runner_);
+    co_return ev::Unhandled{RequestPayload{"x", {}}};
+  };
+  Seam::spawn(*runner_, ctrl_c_then_restart());
   EXPECT_TRUE(run_loop().ok());
   EXPECT_EQ(console.text(), "\nTerminating...\n");
 }
