@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
 
   const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listener < 0 || ::bind(listener, address.get(), address.length) != 0 ||
-      ::listen(listener, 4) != 0) {
+      ::listen(listener, 0) != 0) {
     std::perror("listen");
     return 1;
   }

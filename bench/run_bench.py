@@ -461,7 +461,7 @@ class Table:
             print("  ".join(cells).rstrip())
 
 
-def linux_rows(args, table):
+def linux_programs(args):
     b = args.build
     e2e.PROGRAMS.vessamar = os.path.join(b, "supervisor", "vessamar")
     # A static worker: its start costs little besides the exec, so the
@@ -476,6 +476,8 @@ def linux_rows(args, table):
 
     e2e.wait_endpoint_free()
 
+
+def restart_rows(args, table):
     progress("restarts (static worker): the supervisor, posix_spawn+waitpid, the same work")
     turns = interleaved(args, [supervisor_restarts, bare_restarts, same_work_restarts])
     ours = [t[0] for t in turns]
@@ -490,8 +492,10 @@ def linux_rows(args, table):
                   "%.1f" % (statistics.median(x.cpu_ns for x in ours) / 1e3),
                   "%.1f" % (statistics.median(t[floor].cpu_ns for t in turns) / 1e3),
                   spread(cpu, "%.2f") + "x", "<= %.2fx" % goal if goal else "",
-                  goal is None or statistics.median(cpu) <= goal)
+                  None if goal is None else statistics.median(cpu) <= goal)
 
+
+def accept_rows(args, table):
     progress("accept and close: the supervisor against a bare accept/close loop")
     turns = interleaved(args, [supervisor_accepts, bare_accepts])
     rate = [t[0].rate / t[1].rate for t in turns]
@@ -505,6 +509,8 @@ def linux_rows(args, table):
               "%.2f" % (statistics.median(t[1].cpu_ns for t in turns) / 1e3),
               spread(cpu, "%.2f") + "x", "<= 1.30x", statistics.median(cpu) <= 1.3)
 
+
+def protocol_rows(args, table):
     progress("decoding and text form (protocol_bench, %d repetitions)" % args.runs)
     medians = protocol_medians(args)
     for payload in ("small", "worked_example", "snapshot_1mib"):
@@ -526,19 +532,25 @@ def linux_rows(args, table):
         table.add("text form 1 MiB snapshot (ms; floor %s)" % label, "%.2f" % (text / 1e6),
                   "%.2f" % (floor / 1e6), "%.2fx" % ratio, "<= %.2fx" % goal, ratio <= goal)
 
+
+def print_rows(args, table):
     progress("printing a reply with a 60 MiB snapshot (%d runs)" % args.runs)
     heap, rss, ms, text_bytes = text_form_memory(args)
     added_kib = max(heap / 1024, rss)
     table.add("print 60 MiB snapshot: memory over decoding (KiB; heap %.0f, RSS %d)"
               % (heap / 1024, rss), "%.0f" % added_kib, "", "", "<= 8192", added_kib <= 8192)
     table.add("print 60 MiB snapshot: time (ms; %.0f MiB of text)" % (text_bytes / 2**20),
-              "%.0f" % ms, "", "", "", True)
+              "%.0f" % ms, "", "", "", None)
 
+
+def idle_rows(args, table):
     progress("idle cost over %.0f s" % args.idle_seconds)
     ticks, rss, hwm = idle_cost(args)
     table.add("idle CPU over %.0f s (ticks)" % args.idle_seconds, ticks, "", "", "0", ticks == 0)
     table.add("idle VmRSS (KiB; peak %d)" % hwm, rss, "", "", "<= 1536", rss <= 1536)
 
+
+def storm_rows(args, table):
     progress("storm of %d restarts" % args.storm)
     start, end, seconds = storm(args)
     restarts = end.crashes - start.crashes
@@ -551,19 +563,37 @@ def linux_rows(args, table):
               "<= +%d" % soak.FLAT_RSS_KIB, growth <= soak.FLAT_RSS_KIB)
 
 
+# Each group's rows, in the order the table shows them.
+GROUPS = {
+    "restarts": restart_rows,
+    "accepts": accept_rows,
+    "protocol": protocol_rows,
+    "print": print_rows,
+    "idle": idle_rows,
+    "storm": storm_rows,
+    "wine": wine_rows,
+}
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", help="the Release build folder (Linux)")
     parser.add_argument("--build-windows",
                         help="the Release build folder of the Windows programs run under Wine")
-    parser.add_argument("--wine-only", action="store_true", help="only the rows under Wine")
+    parser.add_argument("--only", default=",".join(GROUPS),
+                        help="comma-separated groups of rows (default: all): " + ", ".join(GROUPS))
+    parser.add_argument("--wine-only", action="store_true", help="the same as --only wine")
     parser.add_argument("--runs", type=int, default=7, help="turns of each comparison")
     parser.add_argument("--window", type=float, default=2.0, help="seconds per turn")
     parser.add_argument("--idle-seconds", type=float, default=10.0)
     parser.add_argument("--storm", type=int, default=10000, help="restarts in the storm")
     args = parser.parse_args()
-    if not args.build and not args.wine_only:
-        parser.error("--build is required, but for --wine-only")
+    groups = ["wine"] if args.wine_only else args.only.split(",")
+    unknown = [g for g in groups if g not in GROUPS]
+    if unknown:
+        parser.error("unknown group: " + ", ".join(unknown))
+    if not args.build and groups != ["wine"]:
+        parser.error("--build is required, but for the wine rows alone")
     if args.build_windows:
         w = os.path.join(os.path.abspath(args.build_windows), "{}", "{}.exe").format
         args.wine_vessamar = w("supervisor", "vessamar")
@@ -572,9 +602,11 @@ def main():
         args.working_set = w("bench", "working_set")
 
     table = Table()
-    if not args.wine_only:
-        linux_rows(args, table)
-    wine_rows(args, table)
+    if args.build:
+        linux_programs(args)
+    for group in GROUPS:
+        if group in groups:
+            GROUPS[group](args, table)
 
     print()
     print("vessamar benchmarks, %s: %d CPUs, load %s; medians of %d turns of %.1f s"

@@ -3,7 +3,7 @@
 # every benchmark against its floor, and prints one table of ratios. The
 # Windows build of the supervisor is measured under Wine where Wine and the
 # MinGW-w64 cross compiler are installed.
-#   tools/bench.sh [--wine-only] [--runs N] [--window SECONDS] [--idle-seconds S] [--storm N]
+#   tools/bench.sh [--only GROUP,... | --wine-only] [--runs N] [--window SECONDS] [--idle-seconds S] [--storm N]
 # Environment: BUILD_DIR (default build/bench under the source tree) and
 # WINDOWS_BUILD_DIR (default build/bench-windows).
 set -eu
