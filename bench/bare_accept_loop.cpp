@@ -15,7 +15,7 @@
 #include "abstract_address.hpp"
 
 int main(int argc, char** argv) {
-  AbstractAddress address;
+  vessamar::test::AbstractAddress address;
   if (argc != 2 || !address.set(argv[1])) {
     std::fprintf(stderr, "usage: %s <abstract socket name>\n", argv[0]);
     return 2;

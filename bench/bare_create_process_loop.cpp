@@ -5,10 +5,11 @@
 
 #include <windows.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cwchar>
 #include <string>
+
+#include "counted_loop.hpp"
 
 // wmain: the path reaches CreateProcessW as given, in any script.
 int wmain(int argc, wchar_t** argv) {
@@ -17,15 +18,10 @@ int wmain(int argc, wchar_t** argv) {
     return 2;
   }
   const std::wstring program = argv[1];
-  const std::chrono::duration<double> window(std::wcstod(argv[2], nullptr));
   // As the supervisor gives it: the path, quoted, and nothing else.
   const std::wstring quoted = L"\"" + program + L"\"";
 
-  using clock = std::chrono::steady_clock;
-  const auto start = clock::now();
-  long starts = 0;
-  auto now = start;
-  while (now - start < window) {
+  const Counted run = count_for(std::wcstod(argv[2], nullptr), [&] {
     std::wstring command_line = quoted;  // CreateProcessW may write to it
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -33,20 +29,17 @@ int wmain(int argc, wchar_t** argv) {
     if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0,
                         nullptr, nullptr, &startup, &info)) {
       std::fprintf(stderr, "CreateProcessW: error %lu\n", GetLastError());
-      return 1;
+      return false;
     }
     DWORD code = 0;
     const bool ended = WaitForSingleObject(info.hProcess, INFINITE) == WAIT_OBJECT_0 &&
                        GetExitCodeProcess(info.hProcess, &code);
     CloseHandle(info.hThread);
     CloseHandle(info.hProcess);
-    if (!ended) {
-      std::fprintf(stderr, "wait: error %lu\n", GetLastError());
-      return 1;
-    }
-    ++starts;
-    now = clock::now();
-  }
-  std::printf("%ld %.6f\n", starts, std::chrono::duration<double>(now - start).count());
+    if (!ended) std::fprintf(stderr, "wait: error %lu\n", GetLastError());
+    return ended;
+  });
+  if (run.failed) return 1;
+  std::printf("%ld %.6f\n", run.count, run.seconds);
   return 0;
 }

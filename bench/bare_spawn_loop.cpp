@@ -6,11 +6,11 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "counted_loop.hpp"
 #include "own_cpu.hpp"
 
 extern char** environ;
@@ -21,29 +21,23 @@ int main(int argc, char** argv) {
     return 2;
   }
   char* program = argv[1];
-  const std::chrono::duration<double> window(std::atof(argv[2]));
   char* child_argv[] = {program, nullptr};
 
-  using clock = std::chrono::steady_clock;
   const long long cpu_start = own_cpu_ns();
-  const auto start = clock::now();
-  long starts = 0;
-  auto now = start;
-  while (now - start < window) {
+  const Counted run = count_for(std::atof(argv[2]), [&] {
     pid_t pid = -1;
     if (int rc = ::posix_spawn(&pid, program, nullptr, nullptr, child_argv, environ)) {
       std::fprintf(stderr, "posix_spawn: %s\n", std::strerror(rc));
-      return 1;
+      return false;
     }
     int status = 0;
     if (::waitpid(pid, &status, 0) != pid) {
       std::perror("waitpid");
-      return 1;
+      return false;
     }
-    ++starts;
-    now = clock::now();
-  }
-  std::printf("%ld %.6f %lld\n", starts, std::chrono::duration<double>(now - start).count(),
-              own_cpu_ns() - cpu_start);
+    return true;
+  });
+  if (run.failed) return 1;
+  std::printf("%ld %.6f %lld\n", run.count, run.seconds, own_cpu_ns() - cpu_start);
   return 0;
 }

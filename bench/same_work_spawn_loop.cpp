@@ -15,11 +15,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "counted_loop.hpp"
 #include "own_cpu.hpp"
 
 extern char** environ;
@@ -99,19 +99,9 @@ int main(int argc, char** argv) {
     std::perror("epoll_create1");
     return 1;
   }
-  const std::chrono::duration<double> window(std::atof(argv[2]));
-
-  using clock = std::chrono::steady_clock;
   const long long cpu_start = own_cpu_ns();
-  const auto start = clock::now();
-  long starts = 0;
-  auto now = start;
-  while (now - start < window) {
-    if (!restart(epoll_fd, argv[1])) return 1;
-    ++starts;
-    now = clock::now();
-  }
-  std::printf("%ld %.6f %lld\n", starts, std::chrono::duration<double>(now - start).count(),
-              own_cpu_ns() - cpu_start);
+  const Counted run = count_for(std::atof(argv[2]), [&] { return restart(epoll_fd, argv[1]); });
+  if (run.failed) return 1;
+  std::printf("%ld %.6f %lld\n", run.count, run.seconds, own_cpu_ns() - cpu_start);
   return 0;
 }

@@ -6,12 +6,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstddef>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -22,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "../interface_support.hpp"
+#include "abstract_address.hpp"
 
 namespace vessamar::test {
 
@@ -79,12 +77,14 @@ inline std::vector<pid_t> children() {
 // A blocking client socket connected to the abstract name, or -1 with
 // errno saying why.
 inline int connect_abstract(const std::string& name) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::copy(name.begin(), name.end(), address.sun_path + 1);
+  AbstractAddress address;
+  if (!address.set(name)) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+  if (fd < 0) return -1;
+  if (::connect(fd, address.get(), address.length) != 0) {
     const int error = errno;
     ::close(fd);
     errno = error;
