@@ -21,7 +21,10 @@ namespace vessamar::protocol {
 
 // The format sets no bound; a reply longer than this is refused before any
 // memory is reserved for it, so a corrupt length cannot exhaust the process.
+// Its payload is still read, in pieces of at most packet_skip_piece bytes
+// that are dropped, so the stream stays in step for the next packet.
 inline constexpr std::uint64_t max_packet_length = 64 * 1024 * 1024;
+inline constexpr std::size_t packet_skip_piece = 16 * 1024;
 
 inline constexpr std::size_t packet_length_size = 8;
 
@@ -51,6 +54,20 @@ asio::awaitable<Result<void, IoError>> read_exact(Reader& reader, std::span<std:
     buffer = buffer.subspan(std::min(*got, buffer.size()));
   }
   co_return Result<void, IoError>{};
+}
+
+// Reads and drops `count` bytes, never asking for more than remain. An end
+// of stream or a read error ends it quietly: the caller reports its own
+// error, and the next read meets the stream as it then is.
+template <class Reader>
+asio::awaitable<void> skip(Reader& reader, std::uint64_t count) {
+  std::array<std::byte, packet_skip_piece> scratch{};
+  while (count > 0) {
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(count, scratch.size()));
+    auto got = co_await reader.read_some(std::span(scratch).first(want));
+    if (!got || *got == 0) co_return;
+    count -= std::min(*got, want);
+  }
 }
 
 }  // namespace detail
@@ -85,6 +102,8 @@ asio::awaitable<Result<std::vector<std::byte>, IoError>> read_packet(Reader& rea
     len = (len << 8) | std::to_integer<std::uint64_t>(length[i]);
   }
   if (len > max_packet_length) {
+    // The payload still goes, so that the next read starts at the next length.
+    co_await detail::skip(reader, len);
     co_return err(IoError::custom(
         ErrorKind::InvalidData,
         fmt::format("packet length {} exceeds the limit of {} bytes", len, max_packet_length)));

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -176,17 +177,54 @@ TEST(ReadPacket, SourceErrorsPassUnchanged) {
   }
 }
 
-TEST(ReadPacket, LengthAboveTheLimitIsRefusedBeforeReadingThePayload) {
+// A refused payload is read through a small buffer; an end of stream or an
+// error on the way leaves the refusal as the answer and meets the next read.
+TEST(ReadPacket, LengthAboveTheLimitIsRefusedAndWhatFollowsMeetsTheNextRead) {
   for (std::uint64_t len : {max_packet_length + 1, std::uint64_t{1} << 63, UINT64_MAX}) {
-    SCOPED_TRACE(len);
-    MemoryReader r;
-    r.pieces = {concat(length_of(len), payload_of(16))};
-    auto got = read(r);
-    ASSERT_FALSE(got.ok());
-    expect_error(got.error(), ErrorKind::InvalidData,
-                 fmt::format("packet length {} exceeds the limit of 67108864 bytes", len));
-    EXPECT_EQ(r.asked.size(), 1u);
+    for (bool fails : {false, true}) {
+      SCOPED_TRACE(fmt::format("{}, {}", len, fails ? "error" : "end of stream"));
+      MemoryReader r;
+      r.pieces = {concat(length_of(len), payload_of(16))};
+      if (fails) r.error = IoError::custom(ErrorKind::ConnectionReset, "reset");
+      auto got = read(r);
+      ASSERT_FALSE(got.ok());
+      expect_error(got.error(), ErrorKind::InvalidData,
+                   fmt::format("packet length {} exceeds the limit of 67108864 bytes", len));
+      EXPECT_LE(*std::max_element(r.asked.begin(), r.asked.end()), 64u * 1024);
+      auto next = read(r);
+      ASSERT_FALSE(next.ok());
+      if (fails) {
+        expect_error(next.error(), ErrorKind::ConnectionReset, "reset");
+      } else {
+        expect_error(next.error(), ErrorKind::UnexpectedEof, "");
+      }
+    }
   }
+}
+
+TEST(ReadPacket, PacketAfterARefusedOneIsReadWhole) {
+  // 64 MiB + 1 bytes in pipe-sized pieces; the last one also holds the next
+  // packet, which the refused payload must not eat into.
+  const std::size_t piece = 64 * 1024;
+  const auto next = payload_of(40);
+  MemoryReader r;
+  r.pieces.push_back(length_of(max_packet_length + 1));
+  for (std::size_t i = 0; i < max_packet_length / piece; ++i) {
+    r.pieces.emplace_back(piece, std::byte{0x55});
+  }
+  r.pieces.push_back(concat(bytes_of({0x55}), concat(length_of(next.size()), next)));
+
+  auto refused = read(r);
+  ASSERT_FALSE(refused.ok());
+  expect_error(refused.error(), ErrorKind::InvalidData,
+               "packet length 67108865 exceeds the limit of 67108864 bytes");
+  // Never more than a small buffer at a time: the payload is not held.
+  EXPECT_LE(*std::max_element(r.asked.begin(), r.asked.end()), piece);
+
+  auto got = read(r);
+  ASSERT_TRUE(got.ok()) << fmt::format("{}", got.error());
+  EXPECT_EQ(got.value(), next);
+  EXPECT_TRUE(r.pieces.empty());
 }
 
 TEST(ReadPacket, LengthAtTheLimitIsRead) {
