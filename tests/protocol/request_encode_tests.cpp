@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "case_name.hpp"
 #include "protocol/request.hpp"
 #include "request_cases.hpp"
 
@@ -23,7 +24,7 @@ TEST_P(RequestEncode, WritesExactBytesAndPredictsTheirLength) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RequestEncode, ::testing::ValuesIn(test::request_cases()),
-                         [](const auto& param_info) { return std::string(param_info.param.name); });
+                         test::CaseName{});
 
 TEST(RequestEncodeAppend, KeepsEarlierBytesInFront) {
   std::vector<std::byte> buffer = bytes_of({0xAA, 0xBB});

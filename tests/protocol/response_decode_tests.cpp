@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "case_name.hpp"
 #include "protocol/response.hpp"
 #include "reply_wire.hpp"
 
@@ -112,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "snapshot: [255, 0] })) }"},
         DecodeCase{"GroupsHundredDeep", nested_groups(100, {}),
                    "ResponseEnvelope { result: None }"}),
-    [](const auto& p) { return std::string(p.param.name); });
+    test::CaseName{});
 
 // Scalar values, checked as they print inside the decoded envelope.
 struct ScalarCase {
@@ -150,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScalarCase{"MediaInfoMerges",
                    in_success(message(1, number(2, 1)) + message(1, number(3, 2))),
                    "width: 1, height: 2,"}),
-    [](const auto& p) { return std::string(p.param.name); });
+    test::CaseName{});
 
 TEST(DecodeFloats, KeepEveryBitPattern) {
   const std::uint32_t nan_bits = 0xFFC01234u;
@@ -262,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "recursion limit reached", {}},
         FailureCase{"FieldInsideHundredthGroup", nested_groups(100, number(3, 1)),
                     "recursion limit reached", {}}),
-    [](const auto& p) { return std::string(p.param.name); });
+    test::CaseName{});
 
 }  // namespace
 }  // namespace vessamar::protocol

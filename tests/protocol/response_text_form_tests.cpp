@@ -1,6 +1,7 @@
 // The one-line text forms of the reply messages.
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -88,6 +89,25 @@ TEST_P(Floats, PrintShortestDigits) {
   EXPECT_EQ(printed.substr(start, printed.find(',', start) - start), GetParam().text);
 }
 
+// Named after the expected text, '.' as '_' and '-' as "minus"; a NaN also
+// after its bits, since every NaN prints alike.
+std::string float_case_name(const testing::TestParamInfo<FloatCase>& info) {
+  std::string name;
+  for (const char c : std::string(info.param.text)) {
+    if (c == '.') {
+      name += '_';
+    } else if (c == '-') {
+      name += "minus";
+    } else {
+      name += c;
+    }
+  }
+  if (std::isnan(info.param.value)) {
+    name += fmt::format("_{:08X}", std::bit_cast<std::uint32_t>(info.param.value));
+  }
+  return name;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, Floats,
     testing::Values(
@@ -109,7 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Two shortest strings equally near: the one farther from zero.
         FloatCase{2166688.25f, "2166688.3"}, FloatCase{-3674321.75f, "-3674321.8"},
         FloatCase{2097152.75f, "2097152.8"}, FloatCase{2166688.75f, "2166688.8"},
-        FloatCase{0.5f, "0.5"}, FloatCase{-2.5e-5f, "-2.5e-5"}));
+        FloatCase{0.5f, "0.5"}, FloatCase{-2.5e-5f, "-2.5e-5"}),
+    float_case_name);
 
 TEST(TextForm, EnumerationsNamedOrNumbered) {
   const auto content = [](std::int32_t v) {

@@ -11,6 +11,7 @@
 #include <asio/steady_timer.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include "case_name.hpp"
 #include "console_capture.hpp"
 #include "env.hpp"
 #include "runner_fixture.hpp"
@@ -136,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"over_long", "huge", "",
                   "Error sending request. Err=IO(Custom { kind: InvalidData, error: \"packet "
                   "length 67108865 exceeds the limit of 67108864 bytes\" })\n"}),
-    [](const auto& test) { return std::string(test.param.name); });
+    test::CaseName{});
 
 TEST_F(Exchange, EventsThatFinishDuringAnExchangeAreHandledAfterItsLine) {
   start_answering_worker("packet", "", 300);

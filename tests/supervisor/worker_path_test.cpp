@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "case_name.hpp"
 #include "supervisor/manager.hpp"
 #include "symlink.hpp"
 #include "unique_name.hpp"
@@ -94,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"link_to_directory", {{debug, Entry::link_to_directory}, {release, Entry::file}},
              release},
         Case{"none", {}, std::nullopt}),
-    [](const auto& test) { return std::string(test.param.name); });
+    test::CaseName{});
 
 }  // namespace
 }  // namespace vessamar
