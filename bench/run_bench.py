@@ -9,17 +9,24 @@ from run to run, their ratio much less.
 The Windows build is measured under Wine (--build-windows), in a prefix of
 its own whose wineserver stays up for the whole run; --wine-only runs only
 those rows.
+
+A row whose measurement fails shows as failed, with the reason after the
+table; the other rows are still measured and shown, and the run then ends
+with exit status 1.
 """
 
 import argparse
+import contextlib
 import json
 import os
 import platform
+import shutil
 import signal
 import statistics
 import subprocess
 import sys
 import time
+import traceback
 
 sys.dont_write_bytecode = True  # nothing of ours left in the source tree
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -79,13 +86,26 @@ def cpu_ns(pid):
 
 # --- restarts ---------------------------------------------------------------
 
-def supervisor_restarts(args):
+def restart_workspace(scope, worker):
+    """A folder whose ./target/debug/framewright is `worker`."""
+    folder = e2e.make_workspace(scope, worker=None)
+    path = os.path.join(folder, e2e.WORKER_PATH)
+    os.makedirs(os.path.dirname(path))
+    os.symlink(worker, path)
+    return folder
+
+
+def supervisor_restarts(worker):
     """Crash lines per second, and the supervisor's CPU per crash. Standard
     error goes to a file, read only at the two ends of the window, so that
     no reader competes with the supervisor for the CPU while it is
     measured."""
+    return lambda args: measure_restarts(args, worker)
+
+
+def measure_restarts(args, worker):
     with Scope() as scope:
-        folder = e2e.make_workspace(scope)
+        folder = restart_workspace(scope, worker)
         log = os.path.join(folder, "stderr.txt")
         with open(log, "wb") as stderr:
             proc = subprocess.Popen([e2e.PROGRAMS.vessamar], cwd=folder,
@@ -106,10 +126,10 @@ def supervisor_restarts(args):
         return Sample(count / (time.monotonic() - began), cpu / count)
 
 
-def spawn_floor(program):
+def spawn_floor(program, worker):
     def floor(args):
         with Scope() as scope:
-            folder = e2e.make_workspace(scope)
+            folder = restart_workspace(scope, worker)
             with open(os.path.join(folder, "stderr.txt"), "wb") as stderr:
                 return run_counter([program(args), e2e.WORKER_PATH, str(args.window)],
                                    cwd=folder, env=dict(os.environ, FW_EXIT_CODE="1"),
@@ -117,8 +137,12 @@ def spawn_floor(program):
     return floor
 
 
-bare_restarts = spawn_floor(lambda args: args.bare_spawn_loop)
-same_work_restarts = spawn_floor(lambda args: args.same_work_spawn_loop)
+def bare_restarts(worker):
+    return spawn_floor(lambda args: args.bare_spawn_loop, worker)
+
+
+def same_work_restarts(worker):
+    return spawn_floor(lambda args: args.same_work_spawn_loop, worker)
 
 
 # --- accept and close -------------------------------------------------------
@@ -218,19 +242,55 @@ def text_form_memory(args):
 
 # --- idle cost --------------------------------------------------------------
 
+IDLE_WORKER = {"FW_DELAY_MS": "3600000", "FW_COUNT_FILE": "starts"}
+
+
+def pss_kib(pid):
+    """Proportional set size: resident pages, each shared one divided among
+    the processes that map it; what the process costs the machine, where
+    VmRSS counts a shared library's pages whole in every process."""
+    with open("/proc/%d/smaps_rollup" % pid) as f:
+        for line in f:
+            if line.startswith("Pss:"):
+                return int(line.split()[1])
+    raise KeyError("Pss")
+
+
 def idle_cost(args):
-    """CPU ticks over the idle window and VmRSS at its end, with a worker
-    that runs and holds its standard input open."""
+    """CPU ticks over the idle window, and VmRSS, its peak and Pss at its
+    end, with a worker that runs and holds its standard input open."""
     with Scope() as scope:
         folder = e2e.make_workspace(scope)
-        sup = e2e.Supervisor(scope, folder, {"FW_DELAY_MS": "3600000", "FW_COUNT_FILE": "starts"})
+        sup = e2e.Supervisor(scope, folder, IDLE_WORKER)
         e2e.wait_until(lambda: e2e.read_count(os.path.join(folder, "starts")) >= 1,
                        what="the worker's start")
         sup.settle(0.5)
         before = soak.cpu_ticks(sup.pid)
         time.sleep(args.idle_seconds)
         ticks = soak.cpu_ticks(sup.pid) - before
-        return ticks, soak.status_kib(sup.pid), soak.status_kib(sup.pid, "VmHWM")
+        return (ticks, soak.status_kib(sup.pid), soak.status_kib(sup.pid, "VmHWM"),
+                pss_kib(sup.pid))
+
+
+def runsv_idle_memory(args):
+    """VmRSS and Pss of runsv, runit's supervisor of one service written in
+    C, keeping the same worker running, measured as the supervisor is; None
+    where runsv is not installed."""
+    runsv = shutil.which("runsv")
+    if runsv is None:
+        return None
+    with Scope() as scope:
+        folder = e2e.make_workspace(scope)
+        e2e.write_file(os.path.join(folder, "run"), "#!/bin/sh\nexec %s\n" % e2e.WORKER_PATH,
+                       0o755)
+        proc = subprocess.Popen([runsv, folder], cwd=folder, env=dict(os.environ, **IDLE_WORKER),
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL, start_new_session=True)
+        scope.addCleanup(e2e.kill_group, proc)
+        e2e.wait_until(lambda: e2e.read_count(os.path.join(folder, "starts")) >= 1,
+                       what="the worker's start under runsv")
+        time.sleep(0.5 + args.idle_seconds)
+        return soak.status_kib(proc.pid), pss_kib(proc.pid)
 
 
 # --- restart storm ----------------------------------------------------------
@@ -399,7 +459,8 @@ def wine_version():
 
 def wine_rows(args, table):
     missing = wine_missing(args)
-    restart_label = "restart rate under Wine (starts/s; floor CreateProcessW+wait loop)"
+    restart_label = ("restart rate under Wine, C++ test worker "
+                     "(starts/s; floor CreateProcessW+wait loop)")
     memory_label = "private working set under Wine, idle, worker running (KiB)"
     if missing:
         progress("note: the Wine rows are not run: %s" % missing)
@@ -408,16 +469,22 @@ def wine_rows(args, table):
         return
 
     progress("starting a Wine prefix and its wineserver")
-    with WinePrefix() as args.wine:
-        progress("restarts under Wine (static worker): vessamar.exe, CreateProcessW+wait")
-        turns = interleaved(args, [wine_restarts, wine_floor])
-        rate = [t[0].rate / t[1].rate for t in turns]
-        table.add(restart_label, "%.1f" % statistics.median(t[0].rate for t in turns),
-                  "%.1f" % statistics.median(t[1].rate for t in turns),
-                  spread(rate, "%.2f"), "reported", None)
+    with table.failing(restart_label, memory_label), WinePrefix() as args.wine:
+        with table.failing(restart_label):
+            progress("restarts under Wine (static C++ test worker): vessamar.exe, "
+                     "CreateProcessW+wait")
+            turns = interleaved(args, [wine_restarts, wine_floor])
+            rate = [t[0].rate / t[1].rate for t in turns]
+            table.add(restart_label, "%.1f" % statistics.median(t[0].rate for t in turns),
+                      "%.1f" % statistics.median(t[1].rate for t in turns),
+                      spread(rate, "%.2f"), "reported", None)
+        with table.failing(memory_label):
+            wine_memory_rows(args, table, memory_label)
 
-        progress("idle memory under Wine after %.0f s" % args.idle_seconds)
-        (private, pagefile, working, peak), status = wine_idle_memory(args)
+
+def wine_memory_rows(args, table, memory_label):
+    progress("idle memory under Wine after %.0f s" % args.idle_seconds)
+    (private, pagefile, working, peak), status = wine_idle_memory(args)
     # Wine fills WorkingSetSize from the process's VmRSS and PagefileUsage
     # from its RssAnon, and leaves PrivateUsage unset (0); the row then
     # shows VmRSS of the Wine process, read from Linux.
@@ -443,6 +510,7 @@ class Table:
     def __init__(self):
         self.rows = []
         self.missed = []
+        self.failed = []
 
     def add(self, measure, ours, floor, ratio, goal, met):
         """`met` None: a row without a goal, reported only."""
@@ -450,6 +518,20 @@ class Table:
         self.rows.append((measure, ours, floor, ratio, goal, status))
         if met is False:
             self.missed.append(measure)
+
+    @contextlib.contextmanager
+    def failing(self, *measures):
+        """Runs what measures the rows `measures`. Where it fails, they show
+        as failed, the reason follows the table, and the other rows are
+        still measured and shown."""
+        try:
+            yield
+        except Exception as err:  # any fault of one measurement, not of the run
+            progress(traceback.format_exc().rstrip())
+            reason = (str(err).strip() or type(err).__name__).splitlines()[0]
+            for measure in measures:
+                self.rows.append((measure, "failed", "", "", "", "FAILED"))
+            self.failed.append("%s: %s" % ("; ".join(measures), reason))
 
     def print(self):
         head = ("measure", "vessamar", "floor", "ratio", "goal", "")
@@ -462,12 +544,14 @@ class Table:
 
 
 def linux_programs(args):
-    b = args.build
+    b = os.path.abspath(args.build)
     e2e.PROGRAMS.vessamar = os.path.join(b, "supervisor", "vessamar")
-    # A static worker: its start costs little besides the exec, so the
-    # supervisor's own share of a restart shows.
+    # The test worker, linked statically so that its start costs little
+    # besides the exec; the restart rows also run a trivial C worker, whose
+    # start costs less still.
     e2e.PROGRAMS.framewright = os.path.join(b, "bench", "framewright_static")
     args.protocol_bench = os.path.join(b, "bench", "protocol_bench")
+    args.trivial_worker = os.path.join(b, "bench", "trivial_worker")
     args.bare_spawn_loop = os.path.join(b, "bench", "bare_spawn_loop")
     args.same_work_spawn_loop = os.path.join(b, "bench", "same_work_spawn_loop")
     args.bare_accept_loop = os.path.join(b, "bench", "bare_accept_loop")
@@ -477,18 +561,41 @@ def linux_programs(args):
     e2e.wait_endpoint_free()
 
 
+# The workers of the restart rows. Each row's floor spawns the same worker.
+CXX_WORKER = "C++ test worker"
+C_WORKER = "trivial C worker"
+
+
 def restart_rows(args, table):
-    progress("restarts (static worker): the supervisor, posix_spawn+waitpid, the same work")
-    turns = interleaved(args, [supervisor_restarts, bare_restarts, same_work_restarts])
-    ours = [t[0] for t in turns]
+    label = "restart rate, %s (starts/s; floor posix_spawn+waitpid loop)"
+    with table.failing(label % CXX_WORKER, "CPU per restart, %s" % CXX_WORKER):
+        cxx_restart_rows(args, table, label % CXX_WORKER)
+    with table.failing(label % C_WORKER):
+        progress("restarts (%s, static): the supervisor, posix_spawn+waitpid" % C_WORKER)
+        worker = args.trivial_worker
+        turns = interleaved(args, [supervisor_restarts(worker), bare_restarts(worker)])
+        add_rate_row(table, label % C_WORKER, turns)
+
+
+def add_rate_row(table, label, turns):
     rate = [t[0].rate / t[1].rate for t in turns]
-    table.add("restart rate (starts/s; floor posix_spawn+waitpid loop)",
-              "%.0f" % statistics.median(x.rate for x in ours),
+    table.add(label, "%.0f" % statistics.median(t[0].rate for t in turns),
               "%.0f" % statistics.median(t[1].rate for t in turns),
               spread(rate, "%.2f"), ">= 0.80", statistics.median(rate) >= 0.8)
-    for floor, label, goal in ((2, "same-work loop", 1.1), (1, "posix_spawn+waitpid loop", None)):
+
+
+def cxx_restart_rows(args, table, label):
+    progress("restarts (%s, static): the supervisor, posix_spawn+waitpid, the same work"
+             % CXX_WORKER)
+    worker = e2e.PROGRAMS.framewright
+    turns = interleaved(args, [supervisor_restarts(worker), bare_restarts(worker),
+                               same_work_restarts(worker)])
+    ours = [t[0] for t in turns]
+    add_rate_row(table, label, turns)
+    for floor, floor_label, goal in ((2, "same-work loop", 1.1),
+                                     (1, "posix_spawn+waitpid loop", None)):
         cpu = [t[0].cpu_ns / t[floor].cpu_ns for t in turns]
-        table.add("CPU per restart (us; floor %s)" % label,
+        table.add("CPU per restart, %s (us; floor %s)" % (CXX_WORKER, floor_label),
                   "%.1f" % (statistics.median(x.cpu_ns for x in ours) / 1e3),
                   "%.1f" % (statistics.median(t[floor].cpu_ns for t in turns) / 1e3),
                   spread(cpu, "%.2f") + "x", "<= %.2fx" % goal if goal else "",
@@ -545,9 +652,17 @@ def print_rows(args, table):
 
 def idle_rows(args, table):
     progress("idle cost over %.0f s" % args.idle_seconds)
-    ticks, rss, hwm = idle_cost(args)
+    ticks, rss, hwm, pss = idle_cost(args)
     table.add("idle CPU over %.0f s (ticks)" % args.idle_seconds, ticks, "", "", "0", ticks == 0)
-    table.add("idle VmRSS (KiB; peak %d)" % hwm, rss, "", "", "<= 1536", rss <= 1536)
+    progress("runsv keeping the same worker, %.0f s" % args.idle_seconds)
+    peer = runsv_idle_memory(args)
+    peer_rss, peer_pss = peer or ("no runsv", "")
+    # VmRSS counts the shared C library's pages whole; Pss divides them
+    # among the processes that map them, and carries the goal.
+    table.add("idle VmRSS, worker running (KiB; peak %d; peer runsv)" % hwm, rss, peer_rss,
+              "", "", None)
+    table.add("idle Pss, worker running (KiB; smaps_rollup; peer runsv)", pss, peer_pss,
+              "", "<= 1536", pss <= 1536)
 
 
 def storm_rows(args, table):
@@ -606,7 +721,8 @@ def main():
         linux_programs(args)
     for group in GROUPS:
         if group in groups:
-            GROUPS[group](args, table)
+            with table.failing("%s rows" % group):
+                GROUPS[group](args, table)
 
     print()
     print("vessamar benchmarks, %s: %d CPUs, load %s; medians of %d turns of %.1f s"
@@ -616,6 +732,9 @@ def main():
     table.print()
     if table.missed:
         print("\nmissed: " + "; ".join(table.missed))
+    if table.failed:
+        print("\nfailed:\n" + "\n".join("  " + f for f in table.failed))
+        sys.exit(1)
 
 
 if __name__ == "__main__":

@@ -1,8 +1,10 @@
 #!/bin/sh
 # Builds the supervisor, the test worker and the benchmarks (Release), runs
-# every benchmark against its floor, and prints one table of ratios. The
-# Windows build of the supervisor is measured under Wine where Wine and the
-# MinGW-w64 cross compiler are installed.
+# every benchmark against its floor, and prints one table of ratios; memory
+# at rest as VmRSS and Pss, beside runit's runsv where that is installed. A
+# row that fails shows as failed, the others as measured, and the exit status
+# is then 1. The Windows build of the supervisor is measured under Wine where
+# Wine and the MinGW-w64 cross compiler are installed.
 #   tools/bench.sh [--only GROUP,... | --wine-only] [--runs N] [--window SECONDS] [--idle-seconds S] [--storm N]
 # Environment: BUILD_DIR (default build/bench under the source tree) and
 # WINDOWS_BUILD_DIR (default build/bench-windows).
@@ -24,7 +26,7 @@ if ! $wine_only; then
   # shellcheck disable=SC2086
   cmake -S "$root" -B "$build" $generator -DCMAKE_BUILD_TYPE=Release -DVESSAMAR_BENCH=ON >/dev/null
   cmake --build "$build" --target vessamar framewright protocol_bench text_form_memory \
-    framewright_static bare_spawn_loop same_work_spawn_loop bare_accept_loop accept_client
+    framewright_static trivial_worker bare_spawn_loop same_work_spawn_loop bare_accept_loop accept_client
   set -- --build "$build" "$@"
 fi
 
