@@ -271,9 +271,10 @@ class Supervisor:
         os.killpg(self.pid, signal.SIGINT)
 
     def wait_ctrl_c_handler(self):
-        """Waits until the supervisor catches Ctrl-C. Until then a Ctrl-C
-        finds the default action of the start-up, which ends it at once."""
-        wait_until(lambda: ctrl_c_caught(self.pid) or not self.running(),
+        """Waits until the supervisor catches Ctrl-C, or has ended. Until
+        then a Ctrl-C finds the default action of the start-up, which ends
+        it at once."""
+        wait_until(lambda: catches_ctrl_c(self.pid) or not self.running(),
                    what="the supervisor's Ctrl-C handler")
 
     def settle(self, seconds=0.3):
@@ -392,7 +393,7 @@ def children_of(pid):
     return found
 
 
-def ctrl_c_caught(pid):
+def catches_ctrl_c(pid):
     """True once process `pid` has a handler of its own for SIGINT (SigCgt in
     /proc/<pid>/status, a mask with bit n - 1 for signal n)."""
     try:
@@ -405,9 +406,9 @@ def ctrl_c_caught(pid):
     return False
 
 
-def wait_ctrl_c_caught(pid, timeout=None):
+def wait_ctrl_c_handler(pid, timeout=None):
     """Waits until process `pid` catches Ctrl-C."""
-    wait_until(lambda: ctrl_c_caught(pid), timeout, "a Ctrl-C handler in process %d" % pid)
+    wait_until(lambda: catches_ctrl_c(pid), timeout, "a Ctrl-C handler in process %d" % pid)
 
 
 def is_linux_build():
