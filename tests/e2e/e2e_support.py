@@ -5,6 +5,13 @@ the endpoint as a client sees it.
 Every supervisor runs in a session of its own, so that a test can send Ctrl-C
 to its process group the way a terminal does, and so that the clean-up can
 kill the supervisor together with every worker it left behind.
+
+All supervisors of a user share one endpoint, an abstract socket, whose name
+counts only within a network namespace. On Linux a test program therefore
+runs in a network namespace of its own where the kernel allows one: its
+supervisors and its clients meet there, and neither wait for nor disturb any
+other supervisor of this user. Elsewhere each start waits for the endpoint
+to be free.
 """
 
 import argparse
@@ -38,17 +45,56 @@ NOT_FOUND = "Error: VessamarRunner(FramewrightNotFound)\n"
 WORKER_PATH = "./target/debug/framewright"
 
 
+# Marks a test program started again inside a network namespace of its own.
+OWN_NETWORK = "--own-network-namespace"
+
+
 def main():
     """Runs the calling module's tests; the program paths come as options
-    (from CTest) or from the environment."""
+    (from CTest) or from the environment. A Linux build's tests start again
+    inside a network namespace of their own where one can be made."""
     parser = argparse.ArgumentParser(add_help=False)
     for name in ("vessamar", "framewright", "pipe-client", "flood-client", "wine"):
         parser.add_argument("--" + name)
+    parser.add_argument(OWN_NETWORK, action="store_true")
     known, rest = parser.parse_known_args()
-    for name, value in vars(known).items():
+    options = vars(known)
+    in_own_network = options.pop("own_network_namespace")
+    for name, value in options.items():
         if value:
             setattr(PROGRAMS, name, value)
+    if not in_own_network and is_linux_build() and sys.platform.startswith("linux"):
+        enter_own_network()
     unittest.main(module="__main__", argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+def own_network_command():
+    """The unshare command that runs a program in a new network namespace:
+    as root a network namespace alone, otherwise one in a user namespace of
+    its own (the user becomes root there). None where neither is allowed."""
+    for command in (["unshare", "--net"], ["unshare", "--map-root-user", "--net"]):
+        try:
+            if subprocess.run(command + ["true"], stdin=subprocess.DEVNULL,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                              timeout=TIMEOUT).returncode == 0:
+                return command
+        except (OSError, subprocess.TimeoutExpired):
+            pass
+    return None
+
+
+def enter_own_network():
+    """Replaces this program with itself run in a network namespace of its
+    own; the process stays the same, so CTest's timeout and signals still
+    reach it. Where no namespace can be made it goes on as it is."""
+    command = own_network_command()
+    if command is None:
+        print("note: no network namespace of its own; sharing the endpoint with this "
+              "user's other supervisors", file=sys.stderr, flush=True)
+        return
+    sys.stdout.flush()
+    sys.stderr.flush()
+    os.execvp(command[0], command + ["--", sys.executable] + sys.argv + [OWN_NETWORK])
 
 
 def debug_quoted(text):
@@ -224,6 +270,13 @@ class Supervisor:
         """Ctrl-C as a terminal sends it: SIGINT to the whole process group."""
         os.killpg(self.pid, signal.SIGINT)
 
+    def wait_ctrl_c_handler(self):
+        """Waits until the supervisor catches Ctrl-C, or has ended. Until
+        then a Ctrl-C finds the default action of the start-up, which ends
+        it at once."""
+        wait_until(lambda: catches_ctrl_c(self.pid) or not self.running(),
+                   what="the supervisor's Ctrl-C handler")
+
     def settle(self, seconds=0.3):
         """Lets the supervisor do whatever it would do next."""
         self._pump(0)
@@ -289,9 +342,9 @@ def endpoint_open():
 
 
 def wait_endpoint_free(timeout=60.0):
-    """Every supervisor of this user shares the endpoint: a supervisor of
-    another test run on this machine (a parallel build folder) would make
-    ours fail at start-up, so wait for it to go first."""
+    """Where the tests share the endpoint with this user's other supervisors
+    (no network namespace of their own), one of another test run or of the
+    user would make ours fail at start-up, so wait for it to go first."""
     wait_until(lambda: not endpoint_open(), timeout,
                "the endpoint %s to be free (another supervisor runs)" % endpoint_name())
 
@@ -338,6 +391,24 @@ def children_of(pid):
         if int(fields[1]) == pid:
             found.append((int(entry), fields[0]))
     return found
+
+
+def catches_ctrl_c(pid):
+    """True once process `pid` has a handler of its own for SIGINT (SigCgt in
+    /proc/<pid>/status, a mask with bit n - 1 for signal n)."""
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            for line in f:
+                if line.startswith("SigCgt:"):
+                    return bool(int(line.split()[1], 16) & (1 << (signal.SIGINT - 1)))
+    except OSError:
+        pass
+    return False
+
+
+def wait_ctrl_c_handler(pid, timeout=None):
+    """Waits until process `pid` catches Ctrl-C."""
+    wait_until(lambda: catches_ctrl_c(pid), timeout, "a Ctrl-C handler in process %d" % pid)
 
 
 def is_linux_build():

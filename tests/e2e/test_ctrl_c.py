@@ -19,7 +19,7 @@ class CtrlCTest(e2e.LinuxTestCase):
             with self.subTest(name):
                 sup = self.start_ready(env)
                 sup.wait_output(before)
-                sup.settle(0.1)
+                sup.wait_ctrl_c_handler()
                 sup.ctrl_c()
                 self.assertEqual(sup.wait_exit(), 0)
                 self.assertEqual(sup.output,
@@ -27,7 +27,7 @@ class CtrlCTest(e2e.LinuxTestCase):
 
     def test_second_ctrl_c_while_waiting_for_the_worker_kills_at_once(self):
         sup = self.start_ready({"FW_ON_SIGINT": "ignore", "FW_WAIT_FILE": "never"})
-        sup.settle(0.1)
+        sup.wait_ctrl_c_handler()
         sup.ctrl_c()
         sup.settle()
         self.assertTrue(sup.running(), "the first Ctrl-C waits for the worker's exit")
@@ -55,7 +55,10 @@ class CtrlCTest(e2e.LinuxTestCase):
         for name, preexec, goes_on in cases:
             with self.subTest(name):
                 sup = self.start_ready({"FW_WAIT_FILE": "never"}, preexec=preexec)
-                sup.settle(0.1)
+                if goes_on:
+                    sup.settle(0.1)  # no handler to wait for
+                else:
+                    sup.wait_ctrl_c_handler()
                 sup.ctrl_c()
                 if goes_on:
                     sup.settle()
@@ -75,6 +78,7 @@ class CtrlCTest(e2e.LinuxTestCase):
             self.skipTest("no --flood-client")
         sup = self.start({"FW_EXIT_CODE": "0"})
         sup.wait_output(e2e.STARTED)
+        sup.wait_ctrl_c_handler()
         flood = subprocess.Popen([e2e.PROGRAMS.flood_client, e2e.endpoint_name(), "4"],
                                  stderr=subprocess.DEVNULL)
         self.addCleanup(flood.wait)
@@ -92,6 +96,7 @@ RACE_RUNS = 20
 def check_ctrl_c_kills_worker_and_ends(test):
     sup = test.start_ready({"FW_WAIT_FILE": "never"})
     try:
+        sup.wait_ctrl_c_handler()
         sup.ctrl_c()
         test.assertEqual(sup.wait_exit(), 0, sup.output)
         test.assertEqual(sup.output, e2e.startup_line() + e2e.CRASHED + e2e.TERMINATING)

@@ -40,6 +40,7 @@ class StartupTest(e2e.LinuxTestCase):
         self.assertTrue(sup.wait_output("\n").startswith(e2e.startup_line()), sup.output)
         self.assertTrue(e2e.accepted_and_closed())
         sup.wait_output(e2e.STARTED)
+        sup.wait_ctrl_c_handler()
         sup.ctrl_c()
         self.assertEqual(sup.wait_exit(), 0)
         self.assertEqual(sup.output, e2e.startup_line() + e2e.STARTED + e2e.TERMINATING)

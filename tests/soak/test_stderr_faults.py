@@ -56,6 +56,7 @@ class StderrFaultTest(e2e.LinuxTestCase):
         self.assertIsNone(proc.poll(), "the supervisor died")
         self.assertTrue(e2e.accepted_and_closed())
 
+        e2e.wait_ctrl_c_handler(proc.pid)
         os.killpg(proc.pid, signal.SIGINT)
         self.assertEqual(proc.wait(e2e.TIMEOUT), 0)
         self.assertEqual(e2e.read_count(starts), FAILURES + 1)
