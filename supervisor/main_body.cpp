@@ -1,4 +1,4 @@
-#include "supervisor/main.hpp"
+#include "supervisor/main_body.hpp"
 
 #include <exception>
 #include <optional>
@@ -28,7 +28,7 @@ text::WriteResult MainError::fmt_debug(text::DebugSink& sink) const {
   return std::visit(Visitor{sink}, value_);
 }
 
-Result<void, MainError> main_body(Runtime& runtime) {
+Result<void, MainError> main_body(platform::Runtime& runtime) {
   auto listener = create_listener(runtime.context(), base_name);
   if (!listener) return err(MainError(MainError::CreateListener{std::move(listener).error()}));
 

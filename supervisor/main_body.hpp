@@ -1,5 +1,6 @@
 #pragma once
-// Start-up, the main body and the exit status.
+// The main body: the endpoint, the runner and its loop on the run time; its
+// error and the exit status.
 
 #include <variant>
 
@@ -32,7 +33,7 @@ struct ReportedFault {};
 // Creates the endpoint, builds the runner and runs its loop on `runtime`
 // until the loop returns; then stops what is left of its tasks and releases
 // the runner. A fault outside the tasks is reported at once and rethrown.
-Result<void, MainError> main_body(Runtime& runtime);
+Result<void, MainError> main_body(platform::Runtime& runtime);
 
 // 0 for success; for an error, the exit report "Error: {}\n" and 1.
 int report_result(const Result<void, MainError>& result);
