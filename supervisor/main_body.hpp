@@ -2,29 +2,33 @@
 // The main body: the endpoint, the runner and its loop on the run time; its
 // error and the exit status.
 
+#include <string_view>
 #include <variant>
 
 #include "common/result.hpp"
 #include "platform/runtime.hpp"
 #include "supervisor/endpoint.hpp"
 #include "supervisor/runner_error.hpp"
+#include "text/one_of.hpp"
 
 namespace vessamar {
 
-class MainError {
- public:
-  struct VessamarRunner { RunnerError error; };
-  struct CreateListener { ListenerError error; };
+struct MainErrorCases {
+  struct VessamarRunner {
+    static constexpr std::string_view name = "VessamarRunner";
+    RunnerError error;
+  };
+  struct CreateListener {
+    static constexpr std::string_view name = "CreateListener";
+    ListenerError error;
+  };
   using Value = std::variant<VessamarRunner, CreateListener>;
+};
 
-  MainError(Value value) : value_(std::move(value)) {}
-  const Value& value() const { return value_; }
-
-  // `VessamarRunner(..)` or `CreateListener(..)`.
-  text::WriteResult fmt_debug(text::DebugSink& sink) const;
-
- private:
-  Value value_;
+// `VessamarRunner(..)` or `CreateListener(..)`.
+class MainError : public text::OneOf<MainErrorCases> {
+ public:
+  using OneOf::OneOf;
 };
 
 // A fault that main_body has already reported; only the exit code is left.
