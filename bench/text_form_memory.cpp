@@ -24,22 +24,22 @@ namespace {
 // Heap bytes in use and their peak, counted in a header before each block.
 std::atomic<std::size_t> heap_in_use{0};
 std::atomic<std::size_t> heap_peak{0};
-constexpr std::size_t kHeader = alignof(std::max_align_t);
+constexpr std::size_t header_size = alignof(std::max_align_t);
 
 void* counted_alloc(std::size_t size) {
-  auto* block = static_cast<unsigned char*>(std::malloc(size + kHeader));
+  auto* block = static_cast<unsigned char*>(std::malloc(size + header_size));
   if (!block) return nullptr;
   *reinterpret_cast<std::size_t*>(block) = size;
   const std::size_t now = heap_in_use += size;
   std::size_t peak = heap_peak.load();
   while (now > peak && !heap_peak.compare_exchange_weak(peak, now)) {
   }
-  return block + kHeader;
+  return block + header_size;
 }
 
 void counted_free(void* p) {
   if (!p) return;
-  auto* block = static_cast<unsigned char*>(p) - kHeader;
+  auto* block = static_cast<unsigned char*>(p) - header_size;
   heap_in_use -= *reinterpret_cast<std::size_t*>(block);
   std::free(block);
 }
@@ -105,8 +105,8 @@ void operator delete(void* p, std::size_t) noexcept { counted_free(p); }
 void operator delete[](void* p, std::size_t) noexcept { counted_free(p); }
 
 int main() {
-  constexpr std::size_t kSnapshot = 60u << 20;
-  std::vector<std::byte> payload = snapshot_reply(kSnapshot);
+  constexpr std::size_t snapshot_size = 60u << 20;
+  std::vector<std::byte> payload = snapshot_reply(snapshot_size);
   auto decoded = vessamar::protocol::ResponseEnvelope::decode(payload);
   if (!decoded) return 1;
   payload = {};  // only the decoded reply stays, as in the supervisor

@@ -4,36 +4,15 @@
 // every accepted connection is closed unread by its owner.
 
 #include <memory>
-#include <string>
-#include <string_view>
 
 #include <asio/awaitable.hpp>
 #include <asio/io_context.hpp>
 
 #include "common/result.hpp"
+#include "platform/endpoint_name.hpp"
 #include "platform/io_error.hpp"
-#include "text/debug_form.hpp"
 
 namespace vessamar::platform {
-
-// The endpoint's full name as the system takes it: on Windows the UTF-16
-// pipe path `\\.\pipe\<name>` with its terminating NUL; on Linux the abstract
-// socket name.
-class EndpointName {
- public:
-  // Fails with InvalidInput when the name holds a NUL before its end.
-  static Result<EndpointName, IoError> make(std::string_view endpoint_name);
-
-  // `Name(NamedPipe("..."))` on Windows, `Name(AbstractSocket("..."))` on Linux.
-  text::WriteResult fmt_debug(text::DebugSink& sink) const;
-
-  // The endpoint name it was made from ("vessamar_bob.sock"), UTF-8.
-  const std::string& endpoint_name() const { return name_; }
-
- private:
-  explicit EndpointName(std::string name) : name_(std::move(name)) {}
-  std::string name_;
-};
 
 // An accepted client. Destroying it closes it at once: the client sees the
 // end, and whatever it sent is discarded unread.

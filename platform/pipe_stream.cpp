@@ -1,6 +1,7 @@
 // Reads and writes on a worker's pipes, one system call's worth at a time.
 // The backend moves the bytes; the end of the stream reads as 0 bytes.
 
+#include "platform/pipe_stream.hpp"
 #include "platform/pipe_stream_backend.hpp"
 // The backend's PipeWriter::Impl and PipeReader::Impl, from its own folder.
 #include "pipe_stream_impl.hpp"

@@ -9,7 +9,7 @@
 #include <asio/awaitable.hpp>
 #include <asio/error_code.hpp>
 
-#include "platform/child_process.hpp"
+#include "platform/pipe_stream.hpp"
 
 namespace vessamar::platform::backend {
 

@@ -19,20 +19,20 @@ namespace vessamar::protocol {
 namespace {
 
 enum WireType : std::uint32_t {
-  kVarint = 0,
-  kSixtyFourBit = 1,
-  kLengthDelimited = 2,
-  kStartGroup = 3,
-  kEndGroup = 4,
-  kThirtyTwoBit = 5,
+  varint = 0,
+  sixty_four_bit = 1,
+  length_delimited = 2,
+  start_group = 3,
+  end_group = 4,
+  thirty_two_bit = 5,
 };
 
-constexpr const char* kWireTypeNames[] = {
+constexpr const char* wire_type_names[] = {
     "Varint",   "SixtyFourBit", "LengthDelimited",
     "StartGroup", "EndGroup",   "ThirtyTwoBit"};
 
 // The budget of the envelope's own fields; each nesting level takes one.
-constexpr int kBudget = 100;
+constexpr int envelope_budget = 100;
 
 struct Key {
   std::uint32_t field;
@@ -54,7 +54,7 @@ class Decoder {
     if (!read_varint(v)) return false;
     if (v > 0xFFFFFFFFu) return fail(fmt::format("invalid key value: {}", v));
     key.wire = static_cast<std::uint32_t>(v & 7);
-    if (key.wire > kThirtyTwoBit) {
+    if (key.wire > thirty_two_bit) {
       return fail(fmt::format("invalid wire type value: {}", key.wire));
     }
     key.field = static_cast<std::uint32_t>(v >> 3);
@@ -65,11 +65,11 @@ class Decoder {
   bool merge_field(ResponseEnvelope& m, Key key, int budget) {
     switch (key.field) {
       case 1:
-        return in(expect(key, kLengthDelimited) &&
+        return in(expect(key, length_delimited) &&
                       read_member<Response>(m.result, budget),
                   "ResponseEnvelope", "result");
       case 2:
-        return in(expect(key, kLengthDelimited) &&
+        return in(expect(key, length_delimited) &&
                       read_member<ResponseError>(m.result, budget),
                   "ResponseEnvelope", "result");
       default:
@@ -81,11 +81,11 @@ class Decoder {
   bool merge_field(Response& m, Key key, int budget) {
     switch (key.field) {
       case 1:
-        return in(expect(key, kLengthDelimited) &&
+        return in(expect(key, length_delimited) &&
                       read_optional(m.metadata, budget),
                   "Response", "metadata");
       case 2:
-        return in(expect(key, kLengthDelimited) && read_bytes(m.snapshot),
+        return in(expect(key, length_delimited) && read_bytes(m.snapshot),
                   "Response", "snapshot");
       default:
         return skip(key, budget);
@@ -94,7 +94,7 @@ class Decoder {
 
   bool merge_field(ResponseError& m, Key key, int budget) {
     if (key.field == 1) {
-      return in(expect(key, kLengthDelimited) && read_string(m.message),
+      return in(expect(key, length_delimited) && read_string(m.message),
                 "Error", "message");
     }
     return skip(key, budget);
@@ -103,18 +103,18 @@ class Decoder {
   bool merge_field(MediaReference& m, Key key, int budget) {
     switch (key.field) {
       case 1:
-        return in(expect(key, kLengthDelimited) && read_string(m.uuid),
+        return in(expect(key, length_delimited) && read_string(m.uuid),
                   "MediaReference", "uuid");
       case 2:
-        return in(expect(key, kLengthDelimited) &&
+        return in(expect(key, length_delimited) &&
                       read_member<MediaReferenceInfo>(m.state, budget),
                   "MediaReference", "state");
       case 3:
-        return in(expect(key, kLengthDelimited) &&
+        return in(expect(key, length_delimited) &&
                       read_member<MediaError>(m.state, budget),
                   "MediaReference", "state");
       case 4:
-        return in(expect(key, kLengthDelimited) &&
+        return in(expect(key, length_delimited) &&
                       read_member<Progress>(m.state, budget),
                   "MediaReference", "state");
       default:
@@ -125,11 +125,11 @@ class Decoder {
   bool merge_field(MediaReferenceInfo& m, Key key, int budget) {
     switch (key.field) {
       case 1:
-        return in(expect(key, kLengthDelimited) &&
+        return in(expect(key, length_delimited) &&
                       read_optional(m.media_info, budget),
                   "MediaReferenceInfo", "media_info");
       case 2:
-        return in(expect(key, kLengthDelimited) &&
+        return in(expect(key, length_delimited) &&
                       read_optional(m.thumbnail_info, budget),
                   "MediaReferenceInfo", "thumbnail_info");
       default:
@@ -141,38 +141,38 @@ class Decoder {
     constexpr const char* name = "MediaInfo";
     switch (key.field) {
       case 1:
-        return in(expect(key, kLengthDelimited) && read_string(m.url), name,
+        return in(expect(key, length_delimited) && read_string(m.url), name,
                   "url");
       case 2:
-        return in(expect(key, kVarint) && read_uint32(m.width), name, "width");
+        return in(expect(key, varint) && read_uint32(m.width), name, "width");
       case 3:
-        return in(expect(key, kVarint) && read_uint32(m.height), name,
+        return in(expect(key, varint) && read_uint32(m.height), name,
                   "height");
       case 4:
-        return in(expect(key, kThirtyTwoBit) && read_float(m.fps), name, "fps");
+        return in(expect(key, thirty_two_bit) && read_float(m.fps), name, "fps");
       case 5:
-        return in(expect(key, kThirtyTwoBit) && read_float(m.duration), name,
+        return in(expect(key, thirty_two_bit) && read_float(m.duration), name,
                   "duration");
       case 6:
-        return in(expect(key, kVarint) && read_uint32(m.num_audio_channels),
+        return in(expect(key, varint) && read_uint32(m.num_audio_channels),
                   name, "num_audio_channels");
       case 7:
-        return in(expect(key, kLengthDelimited) && read_string(m.codec), name,
+        return in(expect(key, length_delimited) && read_string(m.codec), name,
                   "codec");
       case 8:
-        return in(expect(key, kLengthDelimited) && read_string(m.artist), name,
+        return in(expect(key, length_delimited) && read_string(m.artist), name,
                   "artist");
       case 9:
-        return in(expect(key, kLengthDelimited) && read_string(m.title), name,
+        return in(expect(key, length_delimited) && read_string(m.title), name,
                   "title");
       case 10:
-        return in(expect(key, kThirtyTwoBit) && read_float(m.rotation), name,
+        return in(expect(key, thirty_two_bit) && read_float(m.rotation), name,
                   "rotation");
       case 11:
-        return in(expect(key, kVarint) && read_enum(m.content_type), name,
+        return in(expect(key, varint) && read_enum(m.content_type), name,
                   "content_type");
       case 12:
-        return in(expect(key, kVarint) && read_bool(m.has_alpha_channel), name,
+        return in(expect(key, varint) && read_bool(m.has_alpha_channel), name,
                   "has_alpha_channel");
       default:
         return skip(key, budget);
@@ -181,7 +181,7 @@ class Decoder {
 
   bool merge_field(ThumbnailInfo& m, Key key, int budget) {
     if (key.field == 1) {
-      return in(expect(key, kLengthDelimited) && read_string(m.url),
+      return in(expect(key, length_delimited) && read_string(m.url),
                 "ThumbnailInfo", "url");
     }
     return skip(key, budget);
@@ -189,7 +189,7 @@ class Decoder {
 
   bool merge_field(MediaError& m, Key key, int budget) {
     if (key.field == 1) {
-      return in(expect(key, kVarint) && read_enum(m.error_code), "Error",
+      return in(expect(key, varint) && read_enum(m.error_code), "Error",
                 "error_code");
     }
     return skip(key, budget);
@@ -236,29 +236,29 @@ class Decoder {
   bool skip(Key key, int budget) {
     if (budget == 0) return fail("recursion limit reached");
     switch (key.wire) {
-      case kVarint: {
+      case varint: {
         std::uint64_t ignored;
         return read_varint(ignored);
       }
-      case kSixtyFourBit:
+      case sixty_four_bit:
         return pass(8);
-      case kLengthDelimited: {
+      case length_delimited: {
         std::size_t length;
         if (!read_length(length)) return false;
         p_ += length;
         return true;
       }
-      case kStartGroup:
+      case start_group:
         for (;;) {
           Key inner;
           if (!read_key(inner)) return false;
-          if (inner.wire == kEndGroup) {
+          if (inner.wire == end_group) {
             if (inner.field != key.field) return fail("unexpected end group tag");
             return true;
           }
           if (!skip(inner, budget - 1)) return false;
         }
-      case kThirtyTwoBit:
+      case thirty_two_bit:
         return pass(4);
       default:  // an end-group key outside any group
         return fail("unexpected end group tag");
@@ -268,7 +268,7 @@ class Decoder {
   bool expect(Key key, std::uint32_t wire) {
     if (key.wire == wire) return true;
     return fail(fmt::format("invalid wire type: {} (expected {})",
-                            kWireTypeNames[key.wire], kWireTypeNames[wire]));
+                            wire_type_names[key.wire], wire_type_names[wire]));
   }
 
   // Adds the pair of the field that holds a failure.
@@ -390,7 +390,7 @@ Result<ResponseEnvelope, DecodeFailure> ResponseEnvelope::decode(
   ResponseEnvelope envelope;
   while (!decoder.at_end()) {
     Key key;
-    if (!decoder.read_key(key) || !decoder.merge_field(envelope, key, kBudget)) {
+    if (!decoder.read_key(key) || !decoder.merge_field(envelope, key, envelope_budget)) {
       return err(decoder.take_failure());
     }
   }

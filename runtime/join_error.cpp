@@ -13,20 +13,15 @@ struct TaskId {
 
 }  // namespace
 
-text::WriteResult JoinError::fmt_debug(text::DebugSink& sink) const {
-  struct Visitor {
-    text::DebugSink& sink;
-    text::WriteResult operator()(const Cancelled& c) const {
-      return text::debug_tuple(sink, "Cancelled").field(TaskId{c.id}).finish();
-    }
-    text::WriteResult operator()(const Fault& f) const {
-      auto form = text::debug_tuple(sink, "Fault");
-      form.field(TaskId{f.id});
-      if (f.message) return form.field(*f.message).finish();
-      return form.field(text::Verbatim{".."}).finish();
-    }
-  };
-  return std::visit(Visitor{sink}, value_);
+text::WriteResult JoinErrorCases::Cancelled::fmt_debug(text::DebugSink& sink) const {
+  return text::debug_tuple(sink, "Cancelled").field(TaskId{id}).finish();
+}
+
+text::WriteResult JoinErrorCases::Fault::fmt_debug(text::DebugSink& sink) const {
+  auto form = text::debug_tuple(sink, "Fault");
+  form.field(TaskId{id});
+  if (message) return form.field(*message).finish();
+  return form.field(text::Verbatim{".."}).finish();
 }
 
 }  // namespace vessamar

@@ -8,29 +8,29 @@
 #include <variant>
 
 #include "text/debug_form.hpp"
+#include "text/one_of.hpp"
 
 namespace vessamar {
 
-class JoinError {
- public:
+struct JoinErrorCases {
+  // `Cancelled(Id(3))`.
   struct Cancelled {
     std::uint64_t id;
+    text::WriteResult fmt_debug(text::DebugSink& sink) const;
   };
+  // `Fault(Id(3), "message")`, or `Fault(Id(3), ..)` for a fault without a
+  // text.
   struct Fault {
     std::uint64_t id;
     std::optional<std::string> message;  // empty: the fault had no text
+    text::WriteResult fmt_debug(text::DebugSink& sink) const;
   };
   using Value = std::variant<Cancelled, Fault>;
+};
 
-  JoinError(Value value) : value_(std::move(value)) {}
-  const Value& value() const { return value_; }
-
-  // `Cancelled(Id(3))`, `Fault(Id(3), "message")`, or `Fault(Id(3), ..)` for
-  // a fault without a text.
-  text::WriteResult fmt_debug(text::DebugSink& sink) const;
-
- private:
-  Value value_;
+class JoinError : public text::OneOf<JoinErrorCases> {
+ public:
+  using OneOf::OneOf;
 };
 
 }  // namespace vessamar

@@ -7,29 +7,6 @@
 
 namespace vessamar {
 
-text::WriteResult PipeError::fmt_debug(text::DebugSink& sink) const {
-  struct Visitor {
-    text::DebugSink& sink;
-    text::WriteResult operator()(const IOError& e) const {
-      return text::debug_tuple(sink, "IOError").field(e.error).finish();
-    }
-  };
-  return std::visit(Visitor{sink}, value_);
-}
-
-text::WriteResult ListenerError::fmt_debug(text::DebugSink& sink) const {
-  struct Visitor {
-    text::DebugSink& sink;
-    text::WriteResult operator()(const Pipe& e) const {
-      return text::debug_tuple(sink, "Pipe").field(e.error).finish();
-    }
-    text::WriteResult operator()(const IO& e) const {
-      return text::debug_tuple(sink, "IO").field(e.error).finish();
-    }
-  };
-  return std::visit(Visitor{sink}, value_);
-}
-
 Result<platform::EndpointName, PipeError> socket_name(std::string_view base_name) {
   const std::string user = platform::login_name().value_or("unknown");
   std::string name;

@@ -10,40 +10,40 @@
 #include "common/result.hpp"
 #include "platform/io_error.hpp"
 #include "platform/listener.hpp"
-#include "text/debug_form.hpp"
+#include "text/one_of.hpp"
 
 namespace vessamar {
 
-// The endpoint's name cannot be formed.
-class PipeError {
- public:
-  struct IOError { IoError error; };
+struct PipeErrorCases {
+  struct IOError {
+    static constexpr std::string_view name = "IOError";
+    IoError error;
+  };
   using Value = std::variant<IOError>;
-
-  PipeError(Value value) : value_(std::move(value)) {}
-  const Value& value() const { return value_; }
-
-  // `IOError(..)`.
-  text::WriteResult fmt_debug(text::DebugSink& sink) const;
-
- private:
-  Value value_;
 };
 
-class ListenerError {
+// The endpoint's name cannot be formed: `IOError(..)`.
+class PipeError : public text::OneOf<PipeErrorCases> {
  public:
-  struct Pipe { PipeError error; };
-  struct IO { IoError error; };
+  using OneOf::OneOf;
+};
+
+struct ListenerErrorCases {
+  struct Pipe {
+    static constexpr std::string_view name = "Pipe";
+    PipeError error;
+  };
+  struct IO {
+    static constexpr std::string_view name = "IO";
+    IoError error;
+  };
   using Value = std::variant<Pipe, IO>;
+};
 
-  ListenerError(Value value) : value_(std::move(value)) {}
-  const Value& value() const { return value_; }
-
-  // `Pipe(IOError(..))` or `IO(..)`.
-  text::WriteResult fmt_debug(text::DebugSink& sink) const;
-
- private:
-  Value value_;
+// `Pipe(IOError(..))` or `IO(..)`.
+class ListenerError : public text::OneOf<ListenerErrorCases> {
+ public:
+  using OneOf::OneOf;
 };
 
 // What the runner shares with its listener tasks.

@@ -6,11 +6,11 @@
 #include <source_location>
 
 #include "runtime/fault.hpp"
-#include "supervisor/main.hpp"
+#include "supervisor/main_body.hpp"
 
 int main() {
   using namespace vessamar;
-  auto runtime = build_runtime();
+  auto runtime = platform::build_runtime();
   if (!runtime) {
     fmt::memory_buffer message;
     fmt::format_to(fmt::appender(message), "Failed building the Runtime: {}", runtime.error());

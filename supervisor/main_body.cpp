@@ -1,4 +1,4 @@
-#include "supervisor/main.hpp"
+#include "supervisor/main_body.hpp"
 
 #include <exception>
 #include <optional>
@@ -15,20 +15,7 @@ constexpr std::string_view base_name = "vessamar";
 
 }  // namespace
 
-text::WriteResult MainError::fmt_debug(text::DebugSink& sink) const {
-  struct Visitor {
-    text::DebugSink& sink;
-    text::WriteResult operator()(const VessamarRunner& e) const {
-      return text::debug_tuple(sink, "VessamarRunner").field(e.error).finish();
-    }
-    text::WriteResult operator()(const CreateListener& e) const {
-      return text::debug_tuple(sink, "CreateListener").field(e.error).finish();
-    }
-  };
-  return std::visit(Visitor{sink}, value_);
-}
-
-Result<void, MainError> main_body(Runtime& runtime) {
+Result<void, MainError> main_body(platform::Runtime& runtime) {
   auto listener = create_listener(runtime.context(), base_name);
   if (!listener) return err(MainError(MainError::CreateListener{std::move(listener).error()}));
 

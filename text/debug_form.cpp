@@ -156,8 +156,8 @@ constexpr std::array<ByteText, 256> make_byte_texts() {
   }
   return texts;
 }
-alignas(64) constexpr std::array<ByteText, 256> kByteTexts = make_byte_texts();
-constexpr std::size_t kLongestByteText = 5;  // "255, "
+alignas(64) constexpr std::array<ByteText, 256> byte_texts = make_byte_texts();
+constexpr std::size_t longest_byte_text = 5;  // "255, "
 
 }  // namespace
 
@@ -167,15 +167,15 @@ constexpr std::size_t kLongestByteText = 5;  // "255, "
 // as surely fit are copied with no check each.
 WriteResult write_bytes(DebugSink& sink, std::span<const std::byte> bytes) {
   if (!sink.write("[")) return sink.status();
-  constexpr std::size_t kBlock = 4096;
-  char block[kBlock + sizeof(ByteText)];  // the last entry's store runs past its text
+  constexpr std::size_t block_size = 4096;
+  char block[block_size + sizeof(ByteText)];  // the last entry's store runs past its text
   char* next = block;
   const std::byte* byte = bytes.data();
   const std::byte* const end = byte + bytes.size();
   while (byte != end) {
-    const auto room = static_cast<std::size_t>(block + kBlock - next);
+    const auto room = static_cast<std::size_t>(block + block_size - next);
     const std::size_t fit =
-        std::min(room / kLongestByteText, static_cast<std::size_t>(end - byte));
+        std::min(room / longest_byte_text, static_cast<std::size_t>(end - byte));
     if (fit == 0) {
       if (!sink.write(std::string_view(block, static_cast<std::size_t>(next - block)))) {
         return sink.status();
@@ -184,7 +184,7 @@ WriteResult write_bytes(DebugSink& sink, std::span<const std::byte> bytes) {
       continue;
     }
     for (const std::byte* const stop = byte + fit; byte != stop; ++byte) {
-      const ByteText& text = kByteTexts[static_cast<std::uint8_t>(*byte)];
+      const ByteText& text = byte_texts[static_cast<std::uint8_t>(*byte)];
       std::memcpy(next, &text, sizeof text);
       next += text.size;
     }

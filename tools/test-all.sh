@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 for preset in linux linux-asan; do
   cmake --preset "$preset"
   cmake --build --preset "$preset"
-  ctest --preset "$preset"
+  ctest --preset "$preset" -j "$(nproc)"
 done
 
 sh tools/test-windows.sh

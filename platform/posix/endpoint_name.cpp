@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/listener.hpp"
+#include "platform/endpoint_name.hpp"
 
 namespace vessamar::platform {
 

@@ -13,7 +13,7 @@
 #include <asio/io_context.hpp>
 #include <asio/posix/stream_descriptor.hpp>
 
-#include "platform/child_process.hpp"
+#include "platform/pipe_stream.hpp"
 
 namespace vessamar::platform::posix {
 

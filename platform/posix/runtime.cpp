@@ -16,7 +16,7 @@
 #include "platform/posix/sigint.hpp"
 #include "platform/posix/std_fds.hpp"
 
-namespace vessamar {
+namespace vessamar::platform {
 
 namespace {
 
@@ -73,4 +73,4 @@ Result<std::unique_ptr<Runtime>, IoError> build_runtime() {
   }
 }
 
-}  // namespace vessamar
+}  // namespace vessamar::platform

@@ -1,6 +1,6 @@
 #include <fmt/format.h>
 
-#include "platform/listener.hpp"
+#include "platform/endpoint_name.hpp"
 #include "platform/win32/pipe_path.hpp"
 
 namespace vessamar::platform {

@@ -2,7 +2,7 @@
 // The supervisor's ends of the worker's pipes: overlapped pipe handles whose
 // completions come through the io_context's completion port.
 
-#include "platform/child_process.hpp"
+#include "platform/pipe_stream.hpp"
 #include "platform/win32/overlapped_handle.hpp"
 
 namespace vessamar::platform {

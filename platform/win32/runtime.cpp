@@ -2,7 +2,7 @@
 
 #include "platform/runtime.hpp"
 
-namespace vessamar {
+namespace vessamar::platform {
 
 Result<std::unique_ptr<Runtime>, IoError> build_runtime() {
   // On Windows the io_context creates its completion port in its
@@ -14,4 +14,4 @@ Result<std::unique_ptr<Runtime>, IoError> build_runtime() {
   }
 }
 
-}  // namespace vessamar
+}  // namespace vessamar::platform

@@ -25,13 +25,13 @@ namespace vessamar::test {
 class InterfaceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto built = build_runtime();
+    auto built = platform::build_runtime();
     ASSERT_TRUE(built.ok());
     runtime_ = std::move(built).value();
   }
   asio::io_context& io() { return runtime_->context(); }
 
-  std::unique_ptr<Runtime> runtime_;
+  std::unique_ptr<platform::Runtime> runtime_;
 };
 
 // A program to start and the environment it needs for the part it plays.

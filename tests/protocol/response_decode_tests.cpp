@@ -47,12 +47,12 @@ TEST_P(Decodes, ToTheExpectedEnvelope) {
   EXPECT_EQ(text_of(decoded.value()), GetParam().text);
 }
 
-const std::string kEmptyResponse =
+const std::string empty_response =
     "ResponseEnvelope { result: Some(Response(Response { metadata: None, "
     "snapshot: [] })) }";
-const std::string kEmptyError =
+const std::string empty_error =
     "ResponseEnvelope { result: Some(Error(Error { message: \"\" })) }";
-const std::string kEmptyMetadata =
+const std::string empty_metadata =
     "ResponseEnvelope { result: Some(Response(Response { metadata: "
     "Some(MediaReference { uuid: \"\", state: None }), snapshot: [] })) }";
 
@@ -66,11 +66,11 @@ INSTANTIATE_TEST_SUITE_P(
     Payloads, Decodes,
     testing::Values(
         DecodeCase{"Empty", {}, "ResponseEnvelope { result: None }"},
-        DecodeCase{"EmptyResponse", bytes_of({0x0A, 0x00}), kEmptyResponse},
-        DecodeCase{"EmptyError", bytes_of({0x12, 0x00}), kEmptyError},
-        DecodeCase{"EmptyMetadata", bytes_of({0x0A, 0x02, 0x0A, 0x00}), kEmptyMetadata},
-        DecodeCase{"ErrorReplacesResponse", bytes_of({0x0A, 0x00, 0x12, 0x00}), kEmptyError},
-        DecodeCase{"ResponseReplacesError", bytes_of({0x12, 0x00, 0x0A, 0x00}), kEmptyResponse},
+        DecodeCase{"EmptyResponse", bytes_of({0x0A, 0x00}), empty_response},
+        DecodeCase{"EmptyError", bytes_of({0x12, 0x00}), empty_error},
+        DecodeCase{"EmptyMetadata", bytes_of({0x0A, 0x02, 0x0A, 0x00}), empty_metadata},
+        DecodeCase{"ErrorReplacesResponse", bytes_of({0x0A, 0x00, 0x12, 0x00}), empty_error},
+        DecodeCase{"ResponseReplacesError", bytes_of({0x12, 0x00, 0x0A, 0x00}), empty_response},
         DecodeCase{"ResponseOccurrencesMerge",
                    in_response(message(1, text(1, "u"))) + in_response(message(2, bytes_of({7}))),
                    "ResponseEnvelope { result: Some(Response(Response { metadata: "
@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
                    number(3, 300) + key(3, 1) + bytes_of({1, 2, 3, 4, 5, 6, 7, 8}) +
                        text(3, "abc") + fixed32(3, 2.0f) + key(3, 3) + text(1, "x") +
                        key(3, 4) + bytes_of({0x12, 0x00}),
-                   kEmptyError},
+                   empty_error},
         DecodeCase{"UnknownMediaInfoField",
                    in_media_info(number(13, 1) + text(13, "x") + number(2, 640)),
                    with_state("", "Some(Success(MediaReferenceInfo { media_info: Some(MediaInfo { "
@@ -185,16 +185,16 @@ TEST_P(Fails, WithDescriptionAndStack) {
   EXPECT_EQ(stack, GetParam().stack);
 }
 
-const std::pair<std::string, std::string> kResult{"ResponseEnvelope", "result"};
-const std::pair<std::string, std::string> kMetadata{"Response", "metadata"};
-const std::pair<std::string, std::string> kState{"MediaReference", "state"};
-const std::pair<std::string, std::string> kMediaInfo{"MediaReferenceInfo", "media_info"};
-const Stack kToMediaInfo{kMediaInfo, kState, kMetadata, kResult};
-const char* const kNotUtf8 = "invalid string value: data is not UTF-8 encoded";
+const std::pair<std::string, std::string> result_field{"ResponseEnvelope", "result"};
+const std::pair<std::string, std::string> metadata_field{"Response", "metadata"};
+const std::pair<std::string, std::string> state_field{"MediaReference", "state"};
+const std::pair<std::string, std::string> media_info_field{"MediaReferenceInfo", "media_info"};
+const Stack to_media_info{media_info_field, state_field, metadata_field, result_field};
+const char* const not_utf8 = "invalid string value: data is not UTF-8 encoded";
 
 Stack in_media_info_field(const char* field) {
   Stack stack{{"MediaInfo", field}};
-  stack.insert(stack.end(), kToMediaInfo.begin(), kToMediaInfo.end());
+  stack.insert(stack.end(), to_media_info.begin(), to_media_info.end());
   return stack;
 }
 
@@ -202,15 +202,15 @@ INSTANTIATE_TEST_SUITE_P(
     Payloads, Fails,
     testing::Values(
         FailureCase{"WrongWireTypeOfMember", bytes_of({0x0D, 0, 0, 0, 0}),
-                    "invalid wire type: ThirtyTwoBit (expected LengthDelimited)", {kResult}},
+                    "invalid wire type: ThirtyTwoBit (expected LengthDelimited)", {result_field}},
         FailureCase{"EndGroupWireTypeOfMember", bytes_of({0x0C}),
-                    "invalid wire type: EndGroup (expected LengthDelimited)", {kResult}},
+                    "invalid wire type: EndGroup (expected LengthDelimited)", {result_field}},
         FailureCase{"WrongWireTypeOfUuid", in_metadata(number(1, 0)),
                     "invalid wire type: Varint (expected LengthDelimited)",
-                    {{"MediaReference", "uuid"}, kMetadata, kResult}},
+                    {{"MediaReference", "uuid"}, metadata_field, result_field}},
         FailureCase{"WrongWireTypeOfErrorCode", in_media_error(fixed32(1, 0.0f)),
                     "invalid wire type: ThirtyTwoBit (expected Varint)",
-                    {{"Error", "error_code"}, kState, kMetadata, kResult}},
+                    {{"Error", "error_code"}, state_field, metadata_field, result_field}},
         FailureCase{"WrongWireTypeOfFps", in_media_info(number(4, 1)),
                     "invalid wire type: Varint (expected ThirtyTwoBit)",
                     in_media_info_field("fps")},
@@ -229,32 +229,32 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"VarintValueCutShort", in_media_info(bytes_of({0x10})), "invalid varint",
                     in_media_info_field("width")},
         FailureCase{"ResponseLongerThanPayload", bytes_of({0x0A, 0x05, 0x0A, 0x00}),
-                    "buffer underflow", {kResult}},
+                    "buffer underflow", {result_field}},
         FailureCase{"SnapshotLongerThanPayload", bytes_of({0x0A, 0x02, 0x12, 0x05}),
-                    "buffer underflow", {{"Response", "snapshot"}, kResult}},
+                    "buffer underflow", {{"Response", "snapshot"}, result_field}},
         FailureCase{"FieldRunsPastResponse", bytes_of({0x0A, 0x01, 0x12, 0x00}),
-                    "delimited length exceeded", {kResult}},
+                    "delimited length exceeded", {result_field}},
         FailureCase{"TagZeroInResponse", bytes_of({0x0A, 0x01, 0x00}), "invalid tag value: 0",
-                    {kResult}},
-        FailureCase{"MessageNotUtf8", bytes_of({0x12, 0x03, 0x0A, 0x01, 0xFF}), kNotUtf8,
-                    {{"Error", "message"}, kResult}},
+                    {result_field}},
+        FailureCase{"MessageNotUtf8", bytes_of({0x12, 0x03, 0x0A, 0x01, 0xFF}), not_utf8,
+                    {{"Error", "message"}, result_field}},
         FailureCase{"FpsCutShort",
                     // media_info's length covers the key and three bytes
                     in_success(bytes_of({0x0A, 0x04, 0x25, 0, 0, 0})), "buffer underflow",
                     in_media_info_field("fps")},
-        FailureCase{"UrlNotUtf8", in_media_info(text(1, "\xC0\x80")), kNotUtf8,
+        FailureCase{"UrlNotUtf8", in_media_info(text(1, "\xC0\x80")), not_utf8,
                     in_media_info_field("url")},
         FailureCase{"ThumbnailUrlNotUtf8", in_success(message(2, text(1, "\xED\xA0\x80"))),
-                    kNotUtf8,
+                    not_utf8,
                     {{"ThumbnailInfo", "url"}, {"MediaReferenceInfo", "thumbnail_info"},
-                     kState, kMetadata, kResult}},
-        FailureCase{"CodeAbovePlane16", in_media_info(text(7, "\xF4\x90\x80\x80")), kNotUtf8,
+                     state_field, metadata_field, result_field}},
+        FailureCase{"CodeAbovePlane16", in_media_info(text(7, "\xF4\x90\x80\x80")), not_utf8,
                     in_media_info_field("codec")},
-        FailureCase{"TruncatedSequence", in_media_info(text(9, "a\xE2\x82")), kNotUtf8,
+        FailureCase{"TruncatedSequence", in_media_info(text(9, "a\xE2\x82")), not_utf8,
                     in_media_info_field("title")},
         FailureCase{"UnknownFieldCutShort", bytes_of({0x19, 0x00}), "buffer underflow", {}},
         FailureCase{"UnknownFieldCutShortInProgress", in_metadata(message(4, bytes_of({0x0D, 0}))),
-                    "buffer underflow", {kState, kMetadata, kResult}},
+                    "buffer underflow", {state_field, metadata_field, result_field}},
         FailureCase{"EndGroupOutsideGroup", bytes_of({0x1C}), "unexpected end group tag", {}},
         FailureCase{"GroupClosedByOtherField", bytes_of({0x1B, 0x24}), "unexpected end group tag",
                     {}},

@@ -27,7 +27,7 @@ std::string text_of(const T& value) {
   return sink.text();
 }
 
-constexpr const char* kUuid = "3f2b8c1e-9a4d-4e7f-8b6a-2c5d1e0f9a7b";
+constexpr const char* uuid = "3f2b8c1e-9a4d-4e7f-8b6a-2c5d1e0f9a7b";
 
 TEST(TextForm, WorkedExample) {
   const Bytes media_info =
@@ -36,7 +36,7 @@ TEST(TextForm, WorkedExample) {
       text(9, "Say \"hi\"") + number(11, 3);
   const Bytes success = message(1, media_info) + message(2, text(1, "C:\\clips\\intro.png"));
   const Bytes payload =
-      in_response(message(1, text(1, kUuid) + message(2, success)) +
+      in_response(message(1, text(1, uuid) + message(2, success)) +
                   message(2, bytes_of({137, 80, 78, 71})));
 
   const auto decoded = ResponseEnvelope::decode(payload);
@@ -56,7 +56,7 @@ TEST(TextForm, MembersAndAbsentValues) {
   ResponseEnvelope error_reply{ResponseEnvelopeResult{ResponseError{"file not found"}}};
   EXPECT_EQ(text_of(error_reply),
             "ResponseEnvelope { result: Some(Error(Error { message: \"file not found\" })) }");
-  EXPECT_EQ(text_of(MediaReference{kUuid, MediaReferenceState{MediaError{}}}),
+  EXPECT_EQ(text_of(MediaReference{uuid, MediaReferenceState{MediaError{}}}),
             "MediaReference { uuid: \"3f2b8c1e-9a4d-4e7f-8b6a-2c5d1e0f9a7b\", state: "
             "Some(Error(Error { error_code: CorruptMedia })) }");
   EXPECT_EQ(text_of(MediaReference{"", MediaReferenceState{Progress{}}}),

@@ -24,7 +24,7 @@ class RunnerFixture : public ::testing::Test {
   explicit RunnerFixture(std::filesystem::path worker) : worker_(std::move(worker)) {}
 
   void SetUp() override {
-    runtime_ = std::move(build_runtime().value());
+    runtime_ = std::move(platform::build_runtime().value());
     const std::string base = unique_name("vessamar-test");
     auto listener = create_listener(runtime_->context(), base);
     ASSERT_TRUE(listener.ok());
@@ -44,7 +44,7 @@ class RunnerFixture : public ::testing::Test {
     return runtime_->block_on(RunnerSeam::event_loop(*runner_));
   }
 
-  std::unique_ptr<Runtime> runtime_;
+  std::unique_ptr<platform::Runtime> runtime_;
   std::optional<VessamarRunner> runner_;
 
  private:

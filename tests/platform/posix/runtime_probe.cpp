@@ -6,11 +6,11 @@
 
 #include <fmt/format.h>
 
-#include "runtime/console.hpp"
 #include "platform/runtime.hpp"
+#include "runtime/console.hpp"
 
 int main() {
-  auto runtime = vessamar::build_runtime();
+  auto runtime = vessamar::platform::build_runtime();
   if (!runtime) {
     const std::string line = fmt::format("{}\n", runtime.error());
     (void)::write(STDOUT_FILENO, line.data(), line.size());

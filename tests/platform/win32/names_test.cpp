@@ -10,8 +10,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "platform/endpoint_name.hpp"
 #include "platform/io_error.hpp"
-#include "platform/listener.hpp"
 #include "platform/login_name.hpp"
 #include "platform/win32/worker_pipe_name.hpp"
 

@@ -9,7 +9,7 @@
 #include <asio/post.hpp>
 #include <asio/use_awaitable.hpp>
 
-#include "runtime/runtime.hpp"
+#include "platform/runtime.hpp"
 #include "runtime/task_group.hpp"
 
 namespace vessamar {
@@ -41,7 +41,7 @@ asio::awaitable<std::vector<int>> consume(TaskGroup<int>& group, int respawn_bel
 }
 
 TEST(TaskGroup, ConsumerResumedAndRespawningManyTimesGetsEveryResult) {
-  Runtime runtime;
+  platform::Runtime runtime;
   TaskGroup<int> group(runtime.context().get_executor());
   group.spawn(later(0));
   constexpr int rounds = 1000;
@@ -52,7 +52,7 @@ TEST(TaskGroup, ConsumerResumedAndRespawningManyTimesGetsEveryResult) {
 }
 
 TEST(TaskGroup, TaskSpawnedWhileTheConsumerWaitsStillRuns) {
-  Runtime runtime;
+  platform::Runtime runtime;
   TaskGroup<int> group(runtime.context().get_executor());
   group.spawn(spawning(group, 1, 2));
   EXPECT_EQ(runtime.block_on(consume(group, 0)), (std::vector<int>{1, 2}));

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/io_error.hpp"
-#include "supervisor/main.hpp"
+#include "supervisor/main_body.hpp"
 
 namespace vessamar {
 namespace {
