@@ -28,6 +28,7 @@ PROGRAMS = argparse.Namespace(
     framewright=os.environ.get("FRAMEWRIGHT_BIN"),
     pipe_client=os.environ.get("PIPE_CLIENT_BIN"),
     flood_client=os.environ.get("FLOOD_CLIENT_BIN"),
+    stderr_relay=os.environ.get("STDERR_RELAY_BIN"),
     wine=os.environ.get("WINE_BIN"),
 )
 
@@ -42,7 +43,8 @@ def main():
     """Runs the calling module's tests; the program paths come as options
     (from CTest) or from the environment."""
     parser = argparse.ArgumentParser(add_help=False)
-    for name in ("vessamar", "framewright", "pipe-client", "flood-client", "wine"):
+    for name in ("vessamar", "framewright", "pipe-client", "flood-client", "stderr-relay",
+                 "wine"):
         parser.add_argument("--" + name)
     known, rest = parser.parse_known_args()
     for name, value in vars(known).items():
