@@ -14,6 +14,7 @@
 #include <utility>
 
 #include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
 #include <asio/io_context.hpp>
 
 #include "common/result.hpp"
@@ -35,17 +36,27 @@ class Runtime {
   void stop_tasks() { context_.shutdown_tasks(); }
 
   // Runs `op` on the calling thread until it completes; rethrows its fault.
+  // Nothing runs after the handler in which its result came in: a
+  // completion already queued then (an accept's, say) stays queued, and
+  // stop_tasks() destroys it with the task it would have resumed. stop()
+  // would not do: on Windows it queues behind such completions.
   template <class T>
   T block_on(asio::awaitable<T> op) {
     std::optional<T> result;
     std::exception_ptr failure;
-    auto body = [&]() -> asio::awaitable<void> { result.emplace(co_await std::move(op)); };
-    asio::co_spawn(context_, body, [&](std::exception_ptr e) {
-      failure = e;
-      context_.stop();
-    });
+    bool done = false;
+    auto body = [&]() -> asio::awaitable<void> {
+      try {
+        result.emplace(co_await std::move(op));
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      done = true;
+    };
+    asio::co_spawn(context_, body, asio::detached);
     context_.restart();
-    context_.run();
+    while (!done && context_.run_one() != 0) {
+    }
     if (failure) std::rethrow_exception(failure);
     return std::move(*result);
   }

@@ -1,6 +1,7 @@
 // Ctrl-C through our own console control handler. The system calls the
-// handler on a thread of its own; the handler only counts the event for
-// each registration and posts a wake-up to that registration's io_context.
+// handler on a thread of its own; the handler counts the event for each
+// registration, posts a wake-up to that registration's io_context, and ends
+// a wait for standard error that would keep the main thread from it.
 
 #include <asio/post.hpp>
 #include <asio/redirect_error.hpp>
@@ -17,6 +18,7 @@
 #include "platform/ctrl_c_backend.hpp"
 #include "platform/win32/ctrl_c_handler.hpp"
 #include "platform/win32/ctrl_c_impl.hpp"
+#include "platform/win32/stderr_wait.hpp"
 
 namespace vessamar::platform {
 
@@ -49,17 +51,23 @@ Registry& registry() {
 BOOL WINAPI win32::console_ctrl_handler(DWORD event) {
   if (event != CTRL_C_EVENT) return FALSE;
   Registry& r = registry();
-  const std::lock_guard lock(r.mutex);
-  // Recorded before the wake-up is posted: the event loop may look at it
-  // before the wake-up's turn comes in the completion port.
-  if (!r.slots.empty()) backend::ctrl_c_arrived.store(true);
-  for (Slot* slot : r.slots) {
-    slot->pending.fetch_add(1);
-    asio::post(slot->executor, [weak = slot->weak_from_this()] {
-      if (const auto s = weak.lock()) s->wake.cancel();
-    });
+  {
+    const std::lock_guard lock(r.mutex);
+    if (r.slots.empty()) return FALSE;
+    // Recorded before the wake-up is posted: the event loop may look at it
+    // before the wake-up's turn comes in the completion port.
+    backend::ctrl_c_arrived.store(true);
+    for (Slot* slot : r.slots) {
+      slot->pending.fetch_add(1);
+      asio::post(slot->executor, [weak = slot->weak_from_this()] {
+        if (const auto s = weak.lock()) s->wake.cancel();
+      });
+    }
   }
-  return r.slots.empty() ? FALSE : TRUE;
+  // The main thread may be blocked in a console line that nobody reads; it
+  // has to get back to the event loop to take the Ctrl-C.
+  win32::stop_stderr_waits();
+  return TRUE;
 }
 
 CtrlC::Impl::Impl(std::shared_ptr<Slot> s) : slot(std::move(s)) {
@@ -86,6 +94,7 @@ Result<CtrlC, IoError> CtrlC::listen(asio::io_context& context) {
     }
   }
   backend::ctrl_c_arrived.store(false);
+  win32::allow_stderr_waits();
   return CtrlC(std::make_unique<Impl>(std::make_shared<Slot>(context)));
 }
 

@@ -35,6 +35,7 @@ PROGRAMS = argparse.Namespace(
     framewright=os.environ.get("FRAMEWRIGHT_BIN"),
     pipe_client=os.environ.get("PIPE_CLIENT_BIN"),
     flood_client=os.environ.get("FLOOD_CLIENT_BIN"),
+    stderr_relay=os.environ.get("STDERR_RELAY_BIN"),
     wine=os.environ.get("WINE_BIN"),
 )
 
@@ -54,7 +55,8 @@ def main():
     (from CTest) or from the environment. A Linux build's tests start again
     inside a network namespace of their own where one can be made."""
     parser = argparse.ArgumentParser(add_help=False)
-    for name in ("vessamar", "framewright", "pipe-client", "flood-client", "wine"):
+    for name in ("vessamar", "framewright", "pipe-client", "flood-client", "stderr-relay",
+                 "wine"):
         parser.add_argument("--" + name)
     parser.add_argument(OWN_NETWORK, action="store_true")
     known, rest = parser.parse_known_args()

@@ -114,14 +114,16 @@ def stop_idle(sup):
 
 class WindowsTest(unittest.TestCase):
 
-    def start(self, env=None, files=("framewright", "framewright.exe")):
+    def start(self, env=None, files=("framewright", "framewright.exe"), relay=None):
         """A supervisor under Wine in a new folder. By default both
         target/debug/framewright (a text file, not a program) and
         target/debug/framewright.exe (the worker) exist: the first is what the
         supervisor finds, the second what it starts. "dangling framewright"
         puts a link to a missing file at target/debug/framewright instead.
         (Wine's CreateSymbolicLinkW makes no link; a Linux symbolic link is
-        one that Wine follows.)"""
+        one that Wine follows.) `relay` (size, read file) puts its standard
+        error on a pipe of that size that stderr_relay reads only once the
+        file exists in the folder ("-": never)."""
         folder = e2e.make_workspace(self, worker=None)
         if "framewright" in files:
             e2e.write_file(os.path.join(folder, e2e.WORKER_PATH), "not a program\n")
@@ -131,8 +133,12 @@ class WindowsTest(unittest.TestCase):
             os.symlink(os.path.join(folder, "missing"), path)
         if "framewright.exe" in files:
             e2e.place_worker(folder, "link", ".exe")
-        return e2e.Supervisor(self, folder, env,
-                              command=windows_command(e2e.PROGRAMS.vessamar))
+        command = windows_command(e2e.PROGRAMS.vessamar)
+        if relay:
+            size, read_file = relay
+            command = windows_command(e2e.PROGRAMS.stderr_relay, str(size), read_file,
+                                      e2e.PROGRAMS.vessamar)
+        return e2e.Supervisor(self, folder, env, command=command)
 
     def start_ready(self, env):
         sup = self.start(dict(env, FW_COUNT_FILE="starts"))
@@ -238,6 +244,73 @@ class WindowsTest(unittest.TestCase):
                                      "a worker was restarted")
                 finally:
                     sup.kill()
+
+    def test_ctrl_c_resumes_no_accept_after_the_loop_has_ended(self):
+        """Two clients held while a worker runs, then a Ctrl-C. Once the
+        worker has exited, the loop closes the accepted client and spawns the
+        next accept, whose connect finds the second client at once; but the
+        Ctrl-C's event is taken first and ends the loop. The connect's
+        completion, already queued, must not resume that accept during the
+        teardown: the second client stays on the spare instance and sees it
+        closed, not the disconnect of a connection handed out."""
+        sup = self.start_ready({"FW_WAIT_FILE": "go"})
+        accepted = PipeClient(self)
+        self.assertEqual(accepted.wait_line(), "connected")
+        spare = PipeClient(self)
+        self.assertEqual(spare.wait_line(), "connected")
+        sup.settle(0.3)
+        os.kill(sup.pid, signal.SIGINT)
+        sup.settle(0.3)
+
+        open(os.path.join(sup.folder, "go"), "w").close()
+        self.assertEqual(sup.wait_exit(), 0)
+        self.assertEqual(accepted.wait_line(), "disconnected")
+        self.assertEqual(spare.wait_line(), "closed")
+        self.assertEqual(sup.output, startup_line() + e2e.STARTED + e2e.TERMINATING)
+
+    def test_crash_lines_wait_for_a_stalled_reader(self):
+        """A crash loop whose standard error, a small pipe, nobody reads for
+        a while: every line waits for room and arrives, in order, also when
+        the worker has put the pipe in PIPE_NOWAIT mode, in which a full pipe
+        takes nothing and returns at once."""
+        crashes = 60
+        for mode, nonblock in (("blocking", "0"), ("PIPE_NOWAIT", "1")):
+            with self.subTest(mode):
+                sup = self.start({"FW_STDERR_NONBLOCK": nonblock, "FW_COUNT_FILE": "starts",
+                                  "FW_FAIL_TIMES": str(crashes)}, relay=(512, "read"))
+                # Read once far more lines than the pipe holds were due, or
+                # once a supervisor that waits for room has long shown it.
+                starts = os.path.join(sup.folder, "starts")
+                deadline = time.monotonic() + 3
+                while e2e.read_count(starts) < 30 and time.monotonic() < deadline:
+                    time.sleep(0.05)
+                open(os.path.join(sup.folder, "read"), "w").close()
+                sup.wait_output(e2e.STARTED)
+                sup.ctrl_c()  # the relay stays; the worker has ended
+                self.assertEqual(sup.wait_exit(), 0)
+                self.assertEqual(sup.output, startup_line() + e2e.CRASHED * crashes
+                                 + e2e.STARTED + e2e.TERMINATING)
+
+    def test_ctrl_c_ends_a_supervisor_whose_stderr_nobody_reads(self):
+        """A crash loop fills a small standard error pipe that is never read,
+        and the supervisor waits for room; a Ctrl-C still ends it, dropping
+        the lines that cannot go out."""
+        for mode, nonblock in (("blocking", "0"), ("PIPE_NOWAIT", "1")):
+            with self.subTest(mode):
+                sup = self.start({"FW_STDERR_NONBLOCK": nonblock, "FW_COUNT_FILE": "starts",
+                                  "FW_FAIL_TIMES": "1000000"}, relay=(512, "-"))
+                starts = os.path.join(sup.folder, "starts")
+                # Stalled: no restart for a while.
+                seen, since = -1, time.monotonic()
+                while time.monotonic() - since < 1.0:
+                    count = e2e.read_count(starts)
+                    if count != seen:
+                        seen, since = count, time.monotonic()
+                    time.sleep(0.05)
+                self.assertGreater(seen, 5)
+                sup.ctrl_c()
+                self.assertEqual(sup.wait_exit(), 0)
+                self.assertEqual(e2e.read_count(starts), seen, "a worker was started")
 
     def test_ctrl_c_leaves_an_unhandled_client_disconnected(self):
         """Ctrl-C while a worker runs, then a client is accepted and a second

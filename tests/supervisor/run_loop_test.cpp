@@ -5,6 +5,7 @@
 #include <chrono>
 #include <stdexcept>
 
+#include <asio/post.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/use_awaitable.hpp>
 
@@ -67,6 +68,31 @@ TEST_F(RunLoop, TerminateEndsTheLoopAndLaterEventsAreNeverHandled) {
   EXPECT_TRUE(run_loop().ok());
   EXPECT_EQ(console.text(), "\nTerminating...\n\nTerminating...\n");
 }
+
+// A completion already queued when the loop takes Terminate, as a waiting
+// accept's is when a client connected a moment before, must not resume its
+// task during the teardown. Both ways the loop can end: at its first step,
+// and resumed from a wait (the parameter: how long the last task waits).
+class RunLoopEnd : public RunLoop, public ::testing::WithParamInterface<std::chrono::milliseconds> {};
+
+TEST_P(RunLoopEnd, NothingQueuedRunsOnceTheLoopHasEnded) {
+  bool resumed = false;
+  auto last_task = [&]() -> asio::awaitable<RunnerEvent> {
+    if (GetParam() > 0ms) {
+      asio::steady_timer timer(co_await asio::this_coro::executor, GetParam());
+      co_await timer.async_wait(asio::use_awaitable);
+    }
+    asio::post(co_await asio::this_coro::executor, [&resumed] { resumed = true; });
+    co_return ev::Terminate{};
+  };
+  test::ConsoleCapture console;
+  Seam::spawn(*runner_, last_task());
+  EXPECT_TRUE(run_loop().ok());
+  EXPECT_FALSE(resumed);
+  EXPECT_EQ(console.text(), "\nTerminating...\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(AtOnceOrAfterAWait, RunLoopEnd, ::testing::Values(0ms, 1ms));
 
 TEST_F(RunLoop, EventsAreHandledInTheOrderTheirTasksFinished) {
   test::ConsoleCapture console;

@@ -5,6 +5,6 @@
 
 void use_binary_stdio();
 
-// Makes standard error non-blocking where the platform has such a mode
-// (POSIX); elsewhere it does nothing.
+// Makes standard error non-blocking: O_NONBLOCK on POSIX, PIPE_NOWAIT on a
+// Windows pipe; anything else is left as it is.
 void make_stderr_nonblocking();

@@ -14,7 +14,8 @@
 //   FW_RUN           a command run through the shell (std::system) first;
 //                    "sleep 1 &" leaves an orphan behind, for example.
 //   FW_STDERR_NONBLOCK "1": make standard error non-blocking, as event-loop
-//                    run times do (POSIX; the supervisor shares the stream).
+//                    run times do (POSIX: O_NONBLOCK; Windows: PIPE_NOWAIT on
+//                    a pipe; the supervisor shares the stream).
 //   FW_COUNT_FILE    a file holding the number of starts so far; each start
 //                    adds one. Written after FW_ON_SIGINT has taken effect,
 //                    so a test may take it as "the worker is ready".
