@@ -94,13 +94,14 @@ class SpawnWindowTest(e2e.LinuxTestCase):
         worker but a failing one waits for the Ctrl-C, so one left running
         stays."""
         folder = e2e.make_workspace(self)
-        env = dict(env, FW_WAIT_FILE="never")
         faults = []
         for run in range(RUNS):
             delay_ms = first_ms + (last_ms - first_ms) * run / (RUNS - 1)
+            # A count of starts of its own for each run (FW_FAIL_TIMES).
+            run_env = dict(env, FW_WAIT_FILE="never", FW_COUNT_FILE="starts-%d" % run)
             with Scope() as scope:
                 e2e.wait_endpoint_free()
-                sup = e2e.Supervisor(scope, folder, env)
+                sup = e2e.Supervisor(scope, folder, run_env)
                 began = reference(sup)
                 spin_until_time(began + delay_ms / 1000)
                 sup.ctrl_c()
