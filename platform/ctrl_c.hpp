@@ -34,6 +34,7 @@ class CtrlC {
   // True from the moment a Ctrl-C reaches a registration, before its wait
   // has resumed, until the next registration is made. A Ctrl-C counts from
   // its arrival: what happens after it must not start a worker that missed it.
+  // (On Linux a worker started as the Ctrl-C arrives is sent it as well.)
   static bool arrived();
 
  private:

@@ -15,6 +15,7 @@
 #include <asio/signal_set.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include "platform/ctrl_c.hpp"
 #include "platform/posix/child_process_impl.hpp"
 #include "platform/posix/pipe_stream_impl.hpp"
 #include "platform/posix/reaper.hpp"
@@ -56,7 +57,7 @@ struct SpawnSetup {
 // nothing above. Signals it starts with: SIGPIPE at its default (we ignore
 // it), SIGINT at its default unless we were started with it ignored, in which
 // case the worker ignores it too; none blocked.
-int prepare(SpawnSetup& setup, int child_stdin, int child_stdout) {
+int prepare(SpawnSetup& setup, int child_stdin, int child_stdout, bool sigint_ignored) {
   if (int rc = posix_spawn_file_actions_init(&setup.actions)) return rc;
   setup.actions_ready = true;
   if (int rc = posix_spawn_file_actions_adddup2(&setup.actions, child_stdin, STDIN_FILENO)) return rc;
@@ -68,7 +69,7 @@ int prepare(SpawnSetup& setup, int child_stdin, int child_stdout) {
   sigset_t defaults;
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGPIPE);
-  if (!posix::sigint_ignored()) sigaddset(&defaults, SIGINT);
+  if (!sigint_ignored) sigaddset(&defaults, SIGINT);
   sigset_t none;
   sigemptyset(&none);
   if (int rc = posix_spawnattr_setsigdefault(&setup.attributes, &defaults)) return rc;
@@ -76,6 +77,46 @@ int prepare(SpawnSetup& setup, int child_stdin, int child_stdout) {
   return posix_spawnattr_setflags(&setup.attributes,
                                   POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 }
+
+// posix_spawn holds back every signal while it clones, so a Ctrl-C sent to
+// the process group just then would reach us alone, after the spawn, and
+// never the new worker, which did not exist yet. SIGINT is therefore held
+// back from before the spawn until the worker exists, and a Ctrl-C that came
+// meanwhile, or since the start task's check (the handler has recorded it),
+// is passed on to the worker before we take it ourselves: the worker gets
+// the Ctrl-C that it would have got had it been there. A SIGINT ignored at
+// start reaches nobody, so there is nothing to hold.
+class CtrlCHeldForSpawn {
+ public:
+  explicit CtrlCHeldForSpawn(bool sigint_ignored) : holding_(!sigint_ignored) {
+    if (!holding_) return;
+    sigset_t sigint;
+    sigemptyset(&sigint);
+    sigaddset(&sigint, SIGINT);
+    ::pthread_sigmask(SIG_BLOCK, &sigint, &before_);
+  }
+  CtrlCHeldForSpawn(const CtrlCHeldForSpawn&) = delete;
+  CtrlCHeldForSpawn& operator=(const CtrlCHeldForSpawn&) = delete;
+  // Lets the Ctrl-C through to us: the default action ends us then, during
+  // start-up; otherwise the handler records it.
+  ~CtrlCHeldForSpawn() {
+    if (holding_) ::pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+  }
+
+  // `pid` is our child and not reaped yet (only this thread reaps), so the
+  // signal cannot reach another process that took over the number.
+  void pass_on_to(pid_t pid) const {
+    if (!holding_) return;
+    sigset_t pending;
+    sigemptyset(&pending);
+    ::sigpending(&pending);
+    if (CtrlC::arrived() || sigismember(&pending, SIGINT) == 1) ::kill(pid, SIGINT);
+  }
+
+ private:
+  bool holding_;
+  sigset_t before_{};
+};
 
 // A new pipe's status flags are its access mode alone, which F_SETFL leaves
 // as it is, so there is nothing to read first.
@@ -168,14 +209,21 @@ Result<ChildProcess, IoError> spawn_child(asio::io_context& context,
   }
   auto impl = std::make_unique<ChildProcess::Impl>(context);
   SpawnSetup setup;
-  if (int rc = prepare(setup, to_child.fds[0], from_child.fds[1])) return err(IoError::os(rc));
+  const bool sigint_ignored = posix::sigint_ignored();
+  if (int rc = prepare(setup, to_child.fds[0], from_child.fds[1], sigint_ignored)) {
+    return err(IoError::os(rc));
+  }
 
   // The path as held, never searched for in PATH; the environment as ours.
   std::string path = program.native();
   char* argv[] = {path.data(), nullptr};
   pid_t pid = -1;
-  if (int rc = ::posix_spawn(&pid, path.c_str(), &setup.actions, &setup.attributes, argv, environ)) {
-    return err(IoError::os(rc));
+  {
+    const CtrlCHeldForSpawn held(sigint_ignored);
+    if (int rc = ::posix_spawn(&pid, path.c_str(), &setup.actions, &setup.attributes, argv, environ)) {
+      return err(IoError::os(rc));
+    }
+    held.pass_on_to(pid);
   }
   ::close(to_child.release(0));
   ::close(from_child.release(1));

@@ -111,10 +111,11 @@ Result<CtrlC, IoError> CtrlC::listen(asio::io_context& context) {
   // An ignored Ctrl-C reaches nobody, as on a console that ignores it.
   if (impl->sigint_ignored || current_sigint() == &on_sigint) return CtrlC(std::move(impl));
 
+  // No SA_RESTART: a write to standard error that waits for a stalled
+  // reader must return at the Ctrl-C, so that the way out is not held up.
   struct sigaction action {};
   action.sa_handler = &on_sigint;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
   if (::sigaction(SIGINT, &action, nullptr) != 0) return err(IoError::last_os_error());
   return CtrlC(std::move(impl));
 }

@@ -2,7 +2,7 @@
 gone, a full device. The supervisor does not die of it: a restart loop runs
 its course, clients are served, and Ctrl-C ends it with exit code 0. And one
 that only cannot be written yet: a full pipe that a worker has made
-non-blocking loses no line."""
+non-blocking loses no line, but does not hold up a Ctrl-C."""
 
 import fcntl
 import os
@@ -81,6 +81,42 @@ class StderrFaultTest(e2e.LinuxTestCase):
         self.assertEqual(sup.output,
                          e2e.startup_line() + e2e.CRASHED * crashes + e2e.STARTED)
 
+    def test_ctrl_c_ends_it_while_nobody_reads(self):
+        # A worker that crashes at once fills a 4 KiB pipe that nobody reads,
+        # and the supervisor waits to write its next line, in the write
+        # itself or, once the worker has made the pipe non-blocking, in a
+        # wait for room. A Ctrl-C still ends it: what it cannot write is
+        # dropped.
+        for name, env in (("blocking", {}), ("non-blocking", {"FW_STDERR_NONBLOCK": "1"})):
+            with self.subTest(name):
+                sup = self.start(dict(env, FW_EXIT_CODE="1", FW_COUNT_FILE="starts"))
+                fcntl.fcntl(sup.proc.stderr.fileno(), fcntl.F_SETPIPE_SZ, 4096)
+                starts = os.path.join(sup.folder, "starts")
+                stalled_at = wait_stalled(lambda: e2e.read_count(starts))
+                self.assertIsNone(sup.proc.poll(), "the supervisor died")
+                sup.ctrl_c()
+                try:
+                    status = sup.proc.wait(e2e.TIMEOUT)
+                except subprocess.TimeoutExpired:
+                    sup.kill()
+                    self.fail("still running %g s after the Ctrl-C" % e2e.TIMEOUT)
+                self.assertEqual(status, 0)
+                self.assertLessEqual(e2e.read_count(starts), stalled_at + 1,
+                                     "no restart after the Ctrl-C")
+
+
+def wait_stalled(count, still=0.5):
+    """Waits until `count()` has not changed for `still` seconds; gives it."""
+    deadline = time.monotonic() + e2e.TIMEOUT
+    last, since = count(), time.monotonic()
+    while time.monotonic() - since < still:
+        if time.monotonic() > deadline:
+            raise AssertionError("still counting: %d" % last)
+        time.sleep(0.05)
+        now = count()
+        if now != last:
+            last, since = now, time.monotonic()
+    return last
 
 if __name__ == "__main__":
     e2e.main()

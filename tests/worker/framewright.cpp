@@ -22,6 +22,9 @@
 //   FW_FAIL_TIMES    the first N starts (by FW_COUNT_FILE) fail: they end
 //                    with FW_FAIL_SIGNAL if set, else with exit code
 //                    FW_FAIL_CODE (default 1). Default 0.
+//   FW_FAIL_AFTER_MS a failing start fails this long after it began, at
+//                    once after that (standard input, FW_WAIT_FILE and
+//                    FW_DELAY_MS apply to the other starts only).
 //   FW_REPORT_FILE   written at start, one "key=value" line each:
 //                    cwd=<current directory>
 //                    var=<value of the variable named by FW_REPORT_VAR
@@ -258,16 +261,21 @@ int main() {
   const long long start = count_start();
   write_report();
 
-  const std::string stdin_mode = env("FW_STDIN", "hold");
-  if (stdin_mode == "eof") read_to_eof();
-  if (stdin_mode == "requests") serve_requests();
+  const bool failing = start > 0 && start <= env_number("FW_FAIL_TIMES").value_or(0);
+  const auto fail_after = env_number("FW_FAIL_AFTER_MS");
+  if (failing && fail_after) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(*fail_after));
+  } else {
+    const std::string stdin_mode = env("FW_STDIN", "hold");
+    if (stdin_mode == "eof") read_to_eof();
+    if (stdin_mode == "requests") serve_requests();
 
-  wait_for_file();
-  if (const auto delay = env_number("FW_DELAY_MS")) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(*delay));
+    wait_for_file();
+    if (const auto delay = env_number("FW_DELAY_MS")) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(*delay));
+    }
   }
 
-  const bool failing = start > 0 && start <= env_number("FW_FAIL_TIMES").value_or(0);
   const char* signal_var = failing ? "FW_FAIL_SIGNAL" : "FW_SIGNAL_SELF";
   if (const auto signal = env_number(signal_var)) std::raise(static_cast<int>(*signal));
   const long long code = failing ? env_number("FW_FAIL_CODE").value_or(1)

@@ -13,11 +13,14 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <span>
 #include <sstream>
 #include <string>
 
+#include "ctrl_c_delivery.hpp"
 #include "platform/child_process.hpp"
+#include "platform/ctrl_c.hpp"
 #include "platform/posix/reaper.hpp"
 #include "posix_support.hpp"
 
@@ -178,6 +181,58 @@ TEST_F(ChildTest, WorkerStartsWithDefaultSignalsAndNoneBlocked) {
     ASSERT_EQ(masks.size(), 2u);
     EXPECT_EQ(masks["SigBlk:"], 0u);
     EXPECT_EQ(masks["SigIgn:"] & (bit_int | bit_pipe), c.ignored);
+  }
+}
+
+TEST_F(ChildTest, CtrlCThatCameWhileTheWorkerStartedIsPassedOnToIt) {
+  enum class CtrlCCame { No, HeldBack, Taken };
+  struct Case {
+    const char* name;
+    CtrlCCame came;
+    void (*sigint)(int);
+    std::uint32_t exit_code;  // of cat, whose input is closed at once
+  };
+  // Held back: it came during the spawn, which holds back SIGINT. Taken: the
+  // handler recorded it before the spawn, after the start task's check.
+  // Ignored at our start, it reaches nobody and the worker ignores it too.
+  const Case cases[] = {
+      {"no Ctrl-C", CtrlCCame::No, SIG_DFL, 0},
+      {"held back during the spawn", CtrlCCame::HeldBack, SIG_DFL, 128 + SIGINT},
+      {"taken by the handler", CtrlCCame::Taken, SIG_DFL, 128 + SIGINT},
+      {"ignored at start", CtrlCCame::HeldBack, SIG_IGN, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    struct sigaction set {}, old_int {};
+    set.sa_handler = c.sigint;
+    ::sigaction(SIGINT, &set, &old_int);
+    sigset_t sigint, old_mask;
+    sigemptyset(&sigint);
+    sigaddset(&sigint, SIGINT);
+    ::sigprocmask(SIG_BLOCK, &sigint, &old_mask);
+    std::optional<CtrlC> registration;
+    if (c.came == CtrlCCame::HeldBack) {
+      ASSERT_EQ(::raise(SIGINT), 0);
+    } else {
+      ::sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+    }
+    if (c.came == CtrlCCame::Taken) {
+      registration.emplace(CtrlC::listen(context()).value());
+      ASSERT_TRUE(test::deliver_ctrl_c());
+    }
+
+    ChildProcess child = spawn("/bin/cat");
+    child.take_stdin().reset();
+    EXPECT_EQ(exit_code(child), c.exit_code);
+
+    // A SIGINT still held back is dropped, and a new registration starts
+    // afresh, so that later starts are untouched.
+    set.sa_handler = SIG_IGN;
+    ::sigaction(SIGINT, &set, nullptr);
+    ::sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+    registration.reset();
+    if (c.came == CtrlCCame::Taken) (void)CtrlC::listen(context());
+    ::sigaction(SIGINT, &old_int, nullptr);
   }
 }
 
