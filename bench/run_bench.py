@@ -39,24 +39,6 @@ e2e = soak.e2e
 FLOOR_SOCKET = "vessamar_bench_floor.sock"
 
 
-class Scope:
-    """Clean-ups of one measurement, run when it ends (the e2e helpers
-    register theirs with a test case; this stands in for one)."""
-
-    def __init__(self):
-        self._clean_ups = []
-
-    def addCleanup(self, function, *args):
-        self._clean_ups.append((function, args))
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        while self._clean_ups:
-            function, args = self._clean_ups.pop()
-            function(*args)
-
 
 def run_counter(command, **popen):
     """Runs a floor or client program that prints "<count> <seconds>" and,
@@ -104,7 +86,7 @@ def supervisor_restarts(worker):
 
 
 def measure_restarts(args, worker):
-    with Scope() as scope:
+    with soak.Scope() as scope:
         folder = restart_workspace(scope, worker)
         log = os.path.join(folder, "stderr.txt")
         with open(log, "wb") as stderr:
@@ -128,7 +110,7 @@ def measure_restarts(args, worker):
 
 def spawn_floor(program, worker):
     def floor(args):
-        with Scope() as scope:
+        with soak.Scope() as scope:
             folder = restart_workspace(scope, worker)
             with open(os.path.join(folder, "stderr.txt"), "wb") as stderr:
                 return run_counter([program(args), e2e.WORKER_PATH, str(args.window)],
@@ -156,7 +138,7 @@ def accepts_of(server_pid, name, args):
 
 
 def supervisor_accepts(args):
-    with Scope() as scope:
+    with soak.Scope() as scope:
         # A worker that exits 0 leaves the run loop to the listener alone.
         sup = e2e.Supervisor(scope, e2e.make_workspace(scope))
         sup.wait_output(e2e.STARTED)
@@ -259,7 +241,7 @@ def pss_kib(pid):
 def idle_cost(args):
     """CPU ticks over the idle window, and VmRSS, its peak and Pss at its
     end, with a worker that runs and holds its standard input open."""
-    with Scope() as scope:
+    with soak.Scope() as scope:
         folder = e2e.make_workspace(scope)
         sup = e2e.Supervisor(scope, folder, IDLE_WORKER)
         e2e.wait_until(lambda: e2e.read_count(os.path.join(folder, "starts")) >= 1,
@@ -279,7 +261,7 @@ def runsv_idle_memory(args):
     runsv = shutil.which("runsv")
     if runsv is None:
         return None
-    with Scope() as scope:
+    with soak.Scope() as scope:
         folder = e2e.make_workspace(scope)
         e2e.write_file(os.path.join(folder, "run"), "#!/bin/sh\nexec %s\n" % e2e.WORKER_PATH,
                        0o755)
@@ -296,7 +278,7 @@ def runsv_idle_memory(args):
 # --- restart storm ----------------------------------------------------------
 
 def storm(args):
-    with Scope() as scope:
+    with soak.Scope() as scope:
         folder = e2e.make_workspace(scope)
         _, start, end, seconds = soak.restart_storm(
             lambda env: e2e.Supervisor(scope, folder, env), folder, args.storm,
@@ -376,7 +358,7 @@ def ctrl_c_until_ended(proc):
 
 def wine_restarts(args):
     """Crash lines per second of vessamar.exe, counted as on Linux."""
-    with Scope() as scope:
+    with soak.Scope() as scope:
         folder = wine_workspace(scope, args)
         log = os.path.join(folder, "stderr.txt")
         with open(log, "wb") as stderr:
@@ -408,7 +390,7 @@ def next_crash(crashes):
 
 
 def wine_floor(args):
-    with Scope() as scope:
+    with soak.Scope() as scope:
         folder = wine_workspace(scope, args)
         with open(os.path.join(folder, "stderr.txt"), "wb") as stderr:
             return run_counter([WINE_RUN, args.bare_create_process_loop,
@@ -422,7 +404,7 @@ def wine_idle_memory(args):
     standard input open: what GetProcessMemoryInfo gives for vessamar.exe,
     read by working_set.exe in the same wineserver (bytes: private, pagefile,
     working set, peak), and the Wine process's own status (KiB)."""
-    with Scope() as scope:
+    with soak.Scope() as scope:
         folder = wine_workspace(scope, args)
         with open(os.path.join(folder, "stderr.txt"), "wb") as stderr:
             proc = wine_supervisor(scope, folder, args,

@@ -378,9 +378,8 @@ def disconnected(client, timeout=None):
         return False
 
 
-def children_of(pid):
-    """(pid, state) of every process whose parent is `pid`."""
-    found = []
+def processes():
+    """(pid, state, parent, process group) of every process in /proc."""
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
             continue
@@ -390,9 +389,12 @@ def children_of(pid):
         except OSError:
             continue
         fields = stat[stat.rindex(")") + 2:].split()
-        if int(fields[1]) == pid:
-            found.append((int(entry), fields[0]))
-    return found
+        yield int(entry), fields[0], int(fields[1]), int(fields[2])
+
+
+def children_of(pid):
+    """(pid, state) of every process whose parent is `pid`."""
+    return [(child, state) for child, state, parent, _ in processes() if parent == pid]
 
 
 def catches_ctrl_c(pid):

@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "utf8_from_wide_win32.hpp"
+#include "utf8_wide_win32.hpp"
 
 namespace {
 
@@ -33,14 +33,6 @@ int report(const std::string& line, int code) {
   return code;
 }
 
-std::wstring wide(const char* text) {
-  const int size = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text, -1, out.data(), size);
-  out.resize(out.size() - 1);  // the terminating NUL
-  return out;
-}
-
 int print_user() {
   wchar_t name[256];
   DWORD size = 256;
@@ -50,7 +42,7 @@ int print_user() {
 }
 
 int open_pipe(const char* name, bool hold) {
-  const std::wstring path = L"\\\\.\\pipe\\" + wide(name);
+  const std::wstring path = L"\\\\.\\pipe\\" + vessamar::test::wide_from_utf8(name);
   HANDLE pipe = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                             0, nullptr);
   if (pipe == INVALID_HANDLE_VALUE) {

@@ -19,17 +19,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "utf8_wide_win32.hpp"
+
 namespace {
 
 BOOL WINAPI stay(DWORD) { return TRUE; }
-
-std::wstring wide(const char* text) {
-  const int size = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text, -1, out.data(), size);
-  out.resize(out.size() - 1);  // the terminating NUL
-  return out;
-}
 
 void copy_available(HANDLE from, HANDLE to) {
   char buffer[4096];
@@ -61,7 +55,7 @@ int main(int argc, char** argv) {
   startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
   startup.hStdError = write_end;
-  std::wstring command = L"\"" + wide(argv[3]) + L"\"";
+  std::wstring command = L"\"" + vessamar::test::wide_from_utf8(argv[3]) + L"\"";
   PROCESS_INFORMATION process{};
   if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                       &startup, &process)) {

@@ -150,3 +150,24 @@ def restart_storm(make_supervisor, folder, restarts, fast_worker=None, warm_up=0
 def fast_crashing_program():
     """A small program that exits 1 at once."""
     return shutil.which("false") or "/bin/false"
+
+
+class Scope:
+    """Clean-ups of one run, done when it ends (Supervisor registers its own
+    with a test case; this stands in for one, so that many runs do not keep
+    their pipes until the test ends)."""
+
+    def __init__(self):
+        self._clean_ups = []
+
+    def addCleanup(self, function, *args):
+        self._clean_ups.append((function, args))
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        while self._clean_ups:
+            function, args = self._clean_ups.pop()
+            function(*args)
+

@@ -18,58 +18,9 @@ DYING = 1.0  # seconds a worker that got the Ctrl-C may take to end
 FIRST_LIFE_MS = 20  # the first worker's life in the restart sweep
 
 
-class Scope:
-    """Clean-ups of one run, done when it ends (Supervisor registers its own
-    with a test case; this stands in for one, so that hundreds of runs do
-    not keep their pipes until the test ends)."""
-
-    def __init__(self):
-        self._clean_ups = []
-
-    def addCleanup(self, function, *args):
-        self._clean_ups.append((function, args))
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        while self._clean_ups:
-            function, args = self._clean_ups.pop()
-            function(*args)
-
-
 def alive_in_group(pgid):
     """Processes of the group `pgid` that have not ended (zombies left out)."""
-    try:
-        os.killpg(pgid, 0)
-    except ProcessLookupError:
-        return []
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open("/proc/%s/stat" % entry) as f:
-                stat = f.read()
-        except OSError:
-            continue
-        fields = stat[stat.rindex(")") + 2:].split()
-        if int(fields[2]) == pgid and fields[0] != "Z":
-            found.append(int(entry))
-    return found
-
-
-def catches_sigint(pid):
-    """True once process `pid` has a handler of its own for SIGINT (bit 1 of
-    SigCgt in /proc/<pid>/status)."""
-    try:
-        with open("/proc/%d/status" % pid) as f:
-            for line in f:
-                if line.startswith("SigCgt:"):
-                    return bool(int(line.split()[1], 16) & (1 << (signal.SIGINT - 1)))
-    except OSError:
-        pass
-    return False
+    return [pid for pid, state, _, group in e2e.processes() if group == pgid and state != "Z"]
 
 
 def spin_until(predicate, what):
@@ -99,7 +50,7 @@ class SpawnWindowTest(e2e.LinuxTestCase):
             delay_ms = first_ms + (last_ms - first_ms) * run / (RUNS - 1)
             # A count of starts of its own for each run (FW_FAIL_TIMES).
             run_env = dict(env, FW_WAIT_FILE="never", FW_COUNT_FILE="starts-%d" % run)
-            with Scope() as scope:
+            with soak.Scope() as scope:
                 e2e.wait_endpoint_free()
                 sup = e2e.Supervisor(scope, folder, run_env)
                 began = reference(sup)
@@ -148,7 +99,7 @@ class SpawnWindowTest(e2e.LinuxTestCase):
         # restart follows at once. The supervisor takes it, every worker it
         # started gets it, and it ends as usual.
         def after_crash_line(sup):
-            e2e.wait_until(lambda: catches_sigint(sup.pid) or not sup.running(),
+            e2e.wait_until(lambda: e2e.catches_ctrl_c(sup.pid) or not sup.running(),
                            what="the Ctrl-C handler")
             spin_until(lambda: e2e.CRASHED in sup.output or not sup.running(),
                        "the first crash line")

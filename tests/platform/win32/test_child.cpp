@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "utf8_from_wide_win32.hpp"
+#include "utf8_wide_win32.hpp"
 
 namespace {
 
