@@ -5,10 +5,11 @@
 //
 // The group hands its one consumer over without a trip through the queue: a
 // spawned task starts when the consumer next asks for a result, and a task
-// that finishes while the consumer waits resumes it at once. Every queued
-// handler would cost the event loop one more poll of the system before it
-// sleeps, so on the supervisor's paths (a restart, a client) the loop only
-// wakes for the system's own notices.
+// that finishes while the consumer waits resumes it through the consumer's
+// executor, which runs it in place, since tasks finish only on that executor's
+// thread. Every queued handler would cost the event loop one more poll of the
+// system before it sleeps, so on the supervisor's paths (a restart, a client)
+// the loop only wakes for the system's own notices.
 
 #include <cassert>
 #include <cstdint>
@@ -17,11 +18,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include <asio/any_io_executor.hpp>
 #include <asio/async_result.hpp>
 #include <asio/co_spawn.hpp>
+#include <asio/dispatch.hpp>
 #include <asio/error.hpp>
 #include <asio/post.hpp>
 #include <asio/system_error.hpp>
@@ -91,23 +94,38 @@ class TaskGroup {
     asio::awaitable<T> task;
   };
 
-  // The waiting consumer's completion handler.
-  using Waiter = typename asio::async_result<asio::use_awaitable_t<>, void()>::handler_type;
+  // The waiting consumer's completion handler, whatever its type.
+  class Waiter {
+   public:
+    virtual ~Waiter() = default;
+    virtual void resume() = 0;
+  };
+
+  template <class Handler>
+  class WaiterFor final : public Waiter {
+   public:
+    explicit WaiterFor(Handler handler) : handler_(std::move(handler)) {}
+    // On the handler's own executor, from its thread, this runs it in place.
+    void resume() override { asio::dispatch(std::move(handler_)); }
+
+   private:
+    Handler handler_;
+  };
 
   struct State;
   // A named initiation with no captures: GCC 12 destroys a capturing lambda
   // temporary inside a co_await expression twice.
   struct Wait {
-    void operator()(Waiter handler, State* state) const { state->wait(std::move(handler)); }
+    template <class Handler>
+    void operator()(Handler&& handler, State* state) const {
+      assert(!state->waiter && "one consumer at a time");
+      state->waiter = std::make_unique<WaiterFor<std::decay_t<Handler>>>(
+          std::forward<Handler>(handler));
+    }
   };
 
   struct State : std::enable_shared_from_this<State> {
     explicit State(asio::any_io_executor ex) : executor(std::move(ex)) {}
-
-    void wait(Waiter handler) {
-      assert(!waiter && "one consumer at a time");
-      waiter.emplace(std::move(handler));
-    }
 
     void start_pending() {
       while (!pending.empty()) {
@@ -133,17 +151,15 @@ class TaskGroup {
       --running;
       finished.push_back(std::move(r));
       if (!waiter) return;
-      Waiter resuming = std::move(*waiter);
-      waiter.reset();
-      // Tasks run and finish only inside the executor's handlers, on its one
-      // thread, so the consumer is resumed right here.
-      std::move(resuming)();
+      // Taken out first: the consumer may wait again before resume returns.
+      std::unique_ptr<Waiter> resuming = std::move(waiter);
+      resuming->resume();
     }
 
     asio::any_io_executor executor;
     std::deque<Pending> pending;
     std::deque<Result<T, JoinError>> finished;
-    std::optional<Waiter> waiter;
+    std::unique_ptr<Waiter> waiter;
     std::size_t running = 0;
     std::uint64_t last_id = 0;
     bool start_posted = false;
