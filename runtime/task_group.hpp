@@ -70,21 +70,24 @@ class TaskGroup {
   std::size_t size() const { return state_->running + state_->finished.size(); }
 
   // The next finished task, or nothing when the group holds no task. One
-  // consumer at a time. Its wait holds no work of the executor's: it waits
-  // only while a task runs, and a running task waits on an operation of the
-  // executor. (Held work would also stall the executor's shutdown on
-  // Windows, which waits for all of it.)
+  // consumer at a time. The wait holds neither the group nor work of the
+  // executor's: it waits only while a task runs, and a running task holds
+  // the group and waits on an operation of the executor. A waiting consumer
+  // thus belongs to the group and goes with it, unresumed, whether the group
+  // object or its last task (stopped with the run time) goes last. (Held
+  // work would also stall the executor's shutdown on Windows, which waits
+  // for all of it.)
   asio::awaitable<std::optional<Result<T, JoinError>>> join_next() {
-    auto state = state_;
-    state->start_pending();
-    while (state->finished.empty()) {
-      if (state->running == 0) co_return std::nullopt;
+    State& state = *state_;
+    state.start_pending();
+    while (state.finished.empty()) {
+      if (state.running == 0) co_return std::nullopt;
       co_await asio::async_initiate<const asio::use_awaitable_t<>&, void()>(
-          Wait{}, asio::use_awaitable, state.get());
-      state->start_pending();
+          Wait{}, asio::use_awaitable, &state);
+      state.start_pending();
     }
-    auto next = std::move(state->finished.front());
-    state->finished.pop_front();
+    auto next = std::move(state.finished.front());
+    state.finished.pop_front();
     co_return std::optional<Result<T, JoinError>>(std::move(next));
   }
 
