@@ -5,10 +5,11 @@
 //
 // The group hands its one consumer over without a trip through the queue: a
 // spawned task starts when the consumer next asks for a result, and a task
-// that finishes while the consumer waits resumes it at once. Every queued
-// handler would cost the event loop one more poll of the system before it
-// sleeps, so on the supervisor's paths (a restart, a client) the loop only
-// wakes for the system's own notices.
+// that finishes while the consumer waits resumes it through the consumer's
+// executor, which runs it in place, since tasks finish only on that executor's
+// thread. Every queued handler would cost the event loop one more poll of the
+// system before it sleeps, so on the supervisor's paths (a restart, a client)
+// the loop only wakes for the system's own notices.
 
 #include <cassert>
 #include <cstdint>
@@ -17,11 +18,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include <asio/any_io_executor.hpp>
 #include <asio/async_result.hpp>
 #include <asio/co_spawn.hpp>
+#include <asio/dispatch.hpp>
 #include <asio/error.hpp>
 #include <asio/post.hpp>
 #include <asio/system_error.hpp>
@@ -67,21 +70,24 @@ class TaskGroup {
   std::size_t size() const { return state_->running + state_->finished.size(); }
 
   // The next finished task, or nothing when the group holds no task. One
-  // consumer at a time. Its wait holds no work of the executor's: it waits
-  // only while a task runs, and a running task waits on an operation of the
-  // executor. (Held work would also stall the executor's shutdown on
-  // Windows, which waits for all of it.)
+  // consumer at a time. The wait holds neither the group nor work of the
+  // executor's: it waits only while a task runs, and a running task holds
+  // the group and waits on an operation of the executor. A waiting consumer
+  // thus belongs to the group and goes with it, unresumed, whether the group
+  // object or its last task (stopped with the run time) goes last. (Held
+  // work would also stall the executor's shutdown on Windows, which waits
+  // for all of it.)
   asio::awaitable<std::optional<Result<T, JoinError>>> join_next() {
-    auto state = state_;
-    state->start_pending();
-    while (state->finished.empty()) {
-      if (state->running == 0) co_return std::nullopt;
+    State& state = *state_;
+    state.start_pending();
+    while (state.finished.empty()) {
+      if (state.running == 0) co_return std::nullopt;
       co_await asio::async_initiate<const asio::use_awaitable_t<>&, void()>(
-          Wait{}, asio::use_awaitable, state.get());
-      state->start_pending();
+          Wait{}, asio::use_awaitable, &state);
+      state.start_pending();
     }
-    auto next = std::move(state->finished.front());
-    state->finished.pop_front();
+    auto next = std::move(state.finished.front());
+    state.finished.pop_front();
     co_return std::optional<Result<T, JoinError>>(std::move(next));
   }
 
@@ -91,23 +97,38 @@ class TaskGroup {
     asio::awaitable<T> task;
   };
 
-  // The waiting consumer's completion handler.
-  using Waiter = typename asio::async_result<asio::use_awaitable_t<>, void()>::handler_type;
+  // The waiting consumer's completion handler, whatever its type.
+  class Waiter {
+   public:
+    virtual ~Waiter() = default;
+    virtual void resume() = 0;
+  };
+
+  template <class Handler>
+  class WaiterFor final : public Waiter {
+   public:
+    explicit WaiterFor(Handler handler) : handler_(std::move(handler)) {}
+    // On the handler's own executor, from its thread, this runs it in place.
+    void resume() override { asio::dispatch(std::move(handler_)); }
+
+   private:
+    Handler handler_;
+  };
 
   struct State;
   // A named initiation with no captures: GCC 12 destroys a capturing lambda
   // temporary inside a co_await expression twice.
   struct Wait {
-    void operator()(Waiter handler, State* state) const { state->wait(std::move(handler)); }
+    template <class Handler>
+    void operator()(Handler&& handler, State* state) const {
+      assert(!state->waiter && "one consumer at a time");
+      state->waiter = std::make_unique<WaiterFor<std::decay_t<Handler>>>(
+          std::forward<Handler>(handler));
+    }
   };
 
   struct State : std::enable_shared_from_this<State> {
     explicit State(asio::any_io_executor ex) : executor(std::move(ex)) {}
-
-    void wait(Waiter handler) {
-      assert(!waiter && "one consumer at a time");
-      waiter.emplace(std::move(handler));
-    }
 
     void start_pending() {
       while (!pending.empty()) {
@@ -133,17 +154,15 @@ class TaskGroup {
       --running;
       finished.push_back(std::move(r));
       if (!waiter) return;
-      Waiter resuming = std::move(*waiter);
-      waiter.reset();
-      // Tasks run and finish only inside the executor's handlers, on its one
-      // thread, so the consumer is resumed right here.
-      std::move(resuming)();
+      // Taken out first: the consumer may wait again before resume returns.
+      std::unique_ptr<Waiter> resuming = std::move(waiter);
+      resuming->resume();
     }
 
     asio::any_io_executor executor;
     std::deque<Pending> pending;
     std::deque<Result<T, JoinError>> finished;
-    std::optional<Waiter> waiter;
+    std::unique_ptr<Waiter> waiter;
     std::size_t running = 0;
     std::uint64_t last_id = 0;
     bool start_posted = false;
