@@ -19,7 +19,7 @@
 #include "platform/posix/child_process_impl.hpp"
 #include "platform/posix/pipe_stream_impl.hpp"
 #include "platform/posix/reaper.hpp"
-#include "platform/posix/sigint.hpp"
+#include "platform/posix/ctrl_c.hpp"
 
 namespace vessamar::platform {
 

@@ -18,7 +18,7 @@
 
 #include "platform/ctrl_c_backend.hpp"
 #include "platform/posix/ctrl_c_impl.hpp"
-#include "platform/posix/sigint.hpp"
+#include "platform/posix/ctrl_c.hpp"
 
 namespace vessamar::platform {
 

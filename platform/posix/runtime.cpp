@@ -13,8 +13,8 @@
 #include "platform/runtime.hpp"
 
 #include "platform/posix/reaper.hpp"
-#include "platform/posix/sigint.hpp"
-#include "platform/posix/std_fds.hpp"
+#include "platform/posix/ctrl_c.hpp"
+#include "platform/posix/stderr.hpp"
 
 namespace vessamar::platform {
 

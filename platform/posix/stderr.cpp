@@ -12,7 +12,7 @@
 
 #include "platform/ctrl_c.hpp"
 #include "platform/stderr.hpp"
-#include "platform/posix/std_fds.hpp"
+#include "platform/posix/stderr.hpp"
 
 namespace vessamar::platform {
 

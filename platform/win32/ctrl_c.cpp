@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "platform/ctrl_c_backend.hpp"
-#include "platform/win32/ctrl_c_handler.hpp"
+#include "platform/win32/ctrl_c.hpp"
 #include "platform/win32/ctrl_c_impl.hpp"
-#include "platform/win32/stderr_wait.hpp"
+#include "platform/win32/stderr.hpp"
 
 namespace vessamar::platform {
 

@@ -19,7 +19,7 @@
 #include <atomic>
 
 #include "platform/stderr.hpp"
-#include "platform/win32/stderr_wait.hpp"
+#include "platform/win32/stderr.hpp"
 #include "platform/win32/wide.hpp"
 
 namespace vessamar::platform {

@@ -93,7 +93,7 @@ asio::awaitable<void> waiting_consumer(TaskGroup<int>& group, Frames& f) {
 // since a waiting consumer belongs to the group. (On Windows the stop waits
 // for the consumer's frame, which holds work of the executor's.)
 TEST(TaskGroup, StopAfterTheGroupWentFreesItsWaitingConsumerUnresumed) {
-  Runtime runtime;
+  platform::Runtime runtime;
   Frames f;
   {
     TaskGroup<int> group(runtime.context().get_executor());

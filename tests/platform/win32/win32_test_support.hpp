@@ -6,7 +6,7 @@
 
 #include <thread>
 
-#include "platform/win32/ctrl_c_handler.hpp"
+#include "platform/win32/ctrl_c.hpp"
 
 namespace vessamar::test {
 

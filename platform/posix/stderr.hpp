@@ -1,5 +1,6 @@
 #pragma once
-// What the start-up check of descriptors 0-2 learned, for the POSIX backend.
+// The backend's own part of standard error: what the start-up check of
+// descriptors 0-2 learned.
 
 namespace vessamar::platform::posix {
 

@@ -1,5 +1,6 @@
 #pragma once
-// SIGINT's dispositions, shared by the Ctrl-C registration and start-up.
+// The backend's own part of Ctrl-C: SIGINT's dispositions, shared by the
+// registration, the worker's start and start-up.
 
 namespace vessamar::platform::posix {
 
