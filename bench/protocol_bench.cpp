@@ -140,7 +140,8 @@ void bare_decimal_loop_compiled(benchmark::State& state) {
   for (auto _ : state) {
     out.clear();
     auto it = fmt::appender(out);
-    for (char c : bytes) it = fmt::format_to(it, FMT_COMPILE("{}, "), static_cast<unsigned char>(c));
+    for (char c : bytes)
+      it = fmt::format_to(it, FMT_COMPILE("{}, "), static_cast<unsigned char>(c));
     benchmark::DoNotOptimize(out.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) << 20);

@@ -121,9 +121,9 @@ int main() {
   DiscardingOutput output;
   const auto began = std::chrono::steady_clock::now();
   vessamar::ConsoleLine line(output);
-  const bool written = vessamar::text::format_to(line, "Received response: {}\n",
-                                                 decoded.value()).ok() &&
-                       line.finish().ok();
+  const bool written =
+      vessamar::text::format_to(line, "Received response: {}\n", decoded.value()).ok() &&
+      line.finish().ok();
   const auto took = std::chrono::steady_clock::now() - began;
 
   const std::size_t heap_added = heap_peak.load() - heap_before;
@@ -131,7 +131,7 @@ int main() {
   std::printf(
       "{\"written\": %s, \"text_bytes\": %zu, \"writes\": %zu, \"heap_added_bytes\": %zu, "
       "\"rss_added_kib\": %ld, \"print_ms\": %.1f}\n",
-      written ? "true" : "false", output.bytes, output.writes, heap_added,
-      hwm - rss_before, std::chrono::duration<double, std::milli>(took).count());
+      written ? "true" : "false", output.bytes, output.writes, heap_added, hwm - rss_before,
+      std::chrono::duration<double, std::milli>(took).count());
   return written ? 0 : 1;
 }

@@ -37,8 +37,8 @@ std::vector<DWORD> processes_named(const wchar_t* name) {
 }
 
 bool report(DWORD pid) {
-  const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_VM_READ, FALSE,
-                                     pid);
+  const HANDLE process =
+      OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_VM_READ, FALSE, pid);
   if (process == nullptr) {
     std::fprintf(stderr, "OpenProcess %lu: error %lu\n", pid, GetLastError());
     return false;

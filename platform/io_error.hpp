@@ -83,10 +83,20 @@ class IoError {
   text::WriteResult fmt_debug(text::DebugSink& sink) const;
 
  private:
-  struct Simple { ErrorKind kind; };
-  struct SimpleMessage { ErrorKind kind; const char* message; };
-  struct Custom { ErrorKind kind; std::string error; };
-  struct Os { int code; };
+  struct Simple {
+    ErrorKind kind;
+  };
+  struct SimpleMessage {
+    ErrorKind kind;
+    const char* message;
+  };
+  struct Custom {
+    ErrorKind kind;
+    std::string error;
+  };
+  struct Os {
+    int code;
+  };
   using Repr = std::variant<Simple, SimpleMessage, Custom, Os>;
   explicit IoError(Repr r) : repr_(std::move(r)) {}
   Repr repr_;

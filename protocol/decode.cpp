@@ -27,9 +27,8 @@ enum WireType : std::uint32_t {
   thirty_two_bit = 5,
 };
 
-constexpr const char* wire_type_names[] = {
-    "Varint",   "SixtyFourBit", "LengthDelimited",
-    "StartGroup", "EndGroup",   "ThirtyTwoBit"};
+constexpr const char* wire_type_names[] = {"Varint",     "SixtyFourBit", "LengthDelimited",
+                                           "StartGroup", "EndGroup",     "ThirtyTwoBit"};
 
 // The budget of the envelope's own fields; each nesting level takes one.
 constexpr int envelope_budget = 100;
@@ -43,8 +42,7 @@ struct Key {
 // the field steps add their pair on the way out.
 class Decoder {
  public:
-  Decoder(const unsigned char* begin, const unsigned char* end)
-      : p_(begin), end_(end) {}
+  Decoder(const unsigned char* begin, const unsigned char* end) : p_(begin), end_(end) {}
 
   bool at_end() const { return p_ == end_; }
   DecodeFailure take_failure() { return std::move(failure_); }
@@ -65,15 +63,12 @@ class Decoder {
   bool merge_field(ResponseEnvelope& m, Key key, int budget) {
     switch (key.field) {
       case 1:
-        return in(expect(key, length_delimited) &&
-                      read_member<Response>(m.result, budget),
+        return in(expect(key, length_delimited) && read_member<Response>(m.result, budget),
                   "ResponseEnvelope", "result");
       case 2:
-        return in(expect(key, length_delimited) &&
-                      read_member<ResponseError>(m.result, budget),
+        return in(expect(key, length_delimited) && read_member<ResponseError>(m.result, budget),
                   "ResponseEnvelope", "result");
-      default:
-        return skip(key, budget);
+      default: return skip(key, budget);
     }
   }
 
@@ -81,21 +76,17 @@ class Decoder {
   bool merge_field(Response& m, Key key, int budget) {
     switch (key.field) {
       case 1:
-        return in(expect(key, length_delimited) &&
-                      read_optional(m.metadata, budget),
-                  "Response", "metadata");
+        return in(expect(key, length_delimited) && read_optional(m.metadata, budget), "Response",
+                  "metadata");
       case 2:
-        return in(expect(key, length_delimited) && read_bytes(m.snapshot),
-                  "Response", "snapshot");
-      default:
-        return skip(key, budget);
+        return in(expect(key, length_delimited) && read_bytes(m.snapshot), "Response", "snapshot");
+      default: return skip(key, budget);
     }
   }
 
   bool merge_field(ResponseError& m, Key key, int budget) {
     if (key.field == 1) {
-      return in(expect(key, length_delimited) && read_string(m.message),
-                "Error", "message");
+      return in(expect(key, length_delimited) && read_string(m.message), "Error", "message");
     }
     return skip(key, budget);
   }
@@ -103,94 +94,64 @@ class Decoder {
   bool merge_field(MediaReference& m, Key key, int budget) {
     switch (key.field) {
       case 1:
-        return in(expect(key, length_delimited) && read_string(m.uuid),
-                  "MediaReference", "uuid");
+        return in(expect(key, length_delimited) && read_string(m.uuid), "MediaReference", "uuid");
       case 2:
-        return in(expect(key, length_delimited) &&
-                      read_member<MediaReferenceInfo>(m.state, budget),
+        return in(expect(key, length_delimited) && read_member<MediaReferenceInfo>(m.state, budget),
                   "MediaReference", "state");
       case 3:
-        return in(expect(key, length_delimited) &&
-                      read_member<MediaError>(m.state, budget),
+        return in(expect(key, length_delimited) && read_member<MediaError>(m.state, budget),
                   "MediaReference", "state");
       case 4:
-        return in(expect(key, length_delimited) &&
-                      read_member<Progress>(m.state, budget),
+        return in(expect(key, length_delimited) && read_member<Progress>(m.state, budget),
                   "MediaReference", "state");
-      default:
-        return skip(key, budget);
+      default: return skip(key, budget);
     }
   }
 
   bool merge_field(MediaReferenceInfo& m, Key key, int budget) {
     switch (key.field) {
       case 1:
-        return in(expect(key, length_delimited) &&
-                      read_optional(m.media_info, budget),
+        return in(expect(key, length_delimited) && read_optional(m.media_info, budget),
                   "MediaReferenceInfo", "media_info");
       case 2:
-        return in(expect(key, length_delimited) &&
-                      read_optional(m.thumbnail_info, budget),
+        return in(expect(key, length_delimited) && read_optional(m.thumbnail_info, budget),
                   "MediaReferenceInfo", "thumbnail_info");
-      default:
-        return skip(key, budget);
+      default: return skip(key, budget);
     }
   }
 
   bool merge_field(MediaInfo& m, Key key, int budget) {
     constexpr const char* name = "MediaInfo";
     switch (key.field) {
-      case 1:
-        return in(expect(key, length_delimited) && read_string(m.url), name,
-                  "url");
-      case 2:
-        return in(expect(key, varint) && read_uint32(m.width), name, "width");
-      case 3:
-        return in(expect(key, varint) && read_uint32(m.height), name,
-                  "height");
-      case 4:
-        return in(expect(key, thirty_two_bit) && read_float(m.fps), name, "fps");
-      case 5:
-        return in(expect(key, thirty_two_bit) && read_float(m.duration), name,
-                  "duration");
+      case 1: return in(expect(key, length_delimited) && read_string(m.url), name, "url");
+      case 2: return in(expect(key, varint) && read_uint32(m.width), name, "width");
+      case 3: return in(expect(key, varint) && read_uint32(m.height), name, "height");
+      case 4: return in(expect(key, thirty_two_bit) && read_float(m.fps), name, "fps");
+      case 5: return in(expect(key, thirty_two_bit) && read_float(m.duration), name, "duration");
       case 6:
-        return in(expect(key, varint) && read_uint32(m.num_audio_channels),
-                  name, "num_audio_channels");
-      case 7:
-        return in(expect(key, length_delimited) && read_string(m.codec), name,
-                  "codec");
-      case 8:
-        return in(expect(key, length_delimited) && read_string(m.artist), name,
-                  "artist");
-      case 9:
-        return in(expect(key, length_delimited) && read_string(m.title), name,
-                  "title");
-      case 10:
-        return in(expect(key, thirty_two_bit) && read_float(m.rotation), name,
-                  "rotation");
-      case 11:
-        return in(expect(key, varint) && read_enum(m.content_type), name,
-                  "content_type");
+        return in(expect(key, varint) && read_uint32(m.num_audio_channels), name,
+                  "num_audio_channels");
+      case 7: return in(expect(key, length_delimited) && read_string(m.codec), name, "codec");
+      case 8: return in(expect(key, length_delimited) && read_string(m.artist), name, "artist");
+      case 9: return in(expect(key, length_delimited) && read_string(m.title), name, "title");
+      case 10: return in(expect(key, thirty_two_bit) && read_float(m.rotation), name, "rotation");
+      case 11: return in(expect(key, varint) && read_enum(m.content_type), name, "content_type");
       case 12:
-        return in(expect(key, varint) && read_bool(m.has_alpha_channel), name,
-                  "has_alpha_channel");
-      default:
-        return skip(key, budget);
+        return in(expect(key, varint) && read_bool(m.has_alpha_channel), name, "has_alpha_channel");
+      default: return skip(key, budget);
     }
   }
 
   bool merge_field(ThumbnailInfo& m, Key key, int budget) {
     if (key.field == 1) {
-      return in(expect(key, length_delimited) && read_string(m.url),
-                "ThumbnailInfo", "url");
+      return in(expect(key, length_delimited) && read_string(m.url), "ThumbnailInfo", "url");
     }
     return skip(key, budget);
   }
 
   bool merge_field(MediaError& m, Key key, int budget) {
     if (key.field == 1) {
-      return in(expect(key, varint) && read_enum(m.error_code), "Error",
-                "error_code");
+      return in(expect(key, varint) && read_enum(m.error_code), "Error", "error_code");
     }
     return skip(key, budget);
   }
@@ -240,8 +201,7 @@ class Decoder {
         std::uint64_t ignored;
         return read_varint(ignored);
       }
-      case sixty_four_bit:
-        return pass(8);
+      case sixty_four_bit: return pass(8);
       case length_delimited: {
         std::size_t length;
         if (!read_length(length)) return false;
@@ -258,8 +218,7 @@ class Decoder {
           }
           if (!skip(inner, budget - 1)) return false;
         }
-      case thirty_two_bit:
-        return pass(4);
+      case thirty_two_bit: return pass(4);
       default:  // an end-group key outside any group
         return fail("unexpected end group tag");
     }
@@ -267,8 +226,8 @@ class Decoder {
 
   bool expect(Key key, std::uint32_t wire) {
     if (key.wire == wire) return true;
-    return fail(fmt::format("invalid wire type: {} (expected {})",
-                            wire_type_names[key.wire], wire_type_names[wire]));
+    return fail(fmt::format("invalid wire type: {} (expected {})", wire_type_names[key.wire],
+                            wire_type_names[wire]));
   }
 
   // Adds the pair of the field that holds a failure.
@@ -338,10 +297,8 @@ class Decoder {
   bool read_float(float& field) {
     if (end_ - p_ < 4) return fail("buffer underflow");
     const std::uint32_t bits =
-        static_cast<std::uint32_t>(p_[0]) |
-        static_cast<std::uint32_t>(p_[1]) << 8 |
-        static_cast<std::uint32_t>(p_[2]) << 16 |
-        static_cast<std::uint32_t>(p_[3]) << 24;
+        static_cast<std::uint32_t>(p_[0]) | static_cast<std::uint32_t>(p_[1]) << 8 |
+        static_cast<std::uint32_t>(p_[2]) << 16 | static_cast<std::uint32_t>(p_[3]) << 24;
     field = std::bit_cast<float>(bits);
     p_ += 4;
     return true;

@@ -16,8 +16,8 @@ constexpr std::byte key_param_8{0x40};
 constexpr std::array<std::uint8_t, 6> float_keys{0x15, 0x1D, 0x25, 0x2D, 0x35, 0x3D};
 
 // Largest size a buffer of this process can reach.
-constexpr std::uint64_t max_buffer_len = static_cast<std::uint64_t>(
-    std::numeric_limits<std::int64_t>::max());
+constexpr std::uint64_t max_buffer_len =
+    static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
 
 std::array<float, 6> float_params(const RequestOptions& o) {
   return {o.param_2, o.param_3, o.param_4, o.param_5, o.param_6, o.param_7};

@@ -63,8 +63,7 @@ struct MediaReferenceInfo {
   std::optional<ThumbnailInfo> thumbnail_info;
 
   text::WriteResult fmt_debug(text::DebugSink& sink) const;
-  friend bool operator==(const MediaReferenceInfo&,
-                         const MediaReferenceInfo&) = default;
+  friend bool operator==(const MediaReferenceInfo&, const MediaReferenceInfo&) = default;
 };
 
 // Printed as "Error", like ResponseError.
@@ -87,13 +86,16 @@ struct MediaReferenceState {
   std::variant<MediaReferenceInfo, MediaError, Progress> value;
 
   template <class T>
-  T* get_if() { return std::get_if<T>(&value); }
+  T* get_if() {
+    return std::get_if<T>(&value);
+  }
   template <class T>
-  const T* get_if() const { return std::get_if<T>(&value); }
+  const T* get_if() const {
+    return std::get_if<T>(&value);
+  }
 
   text::WriteResult fmt_debug(text::DebugSink& sink) const;
-  friend bool operator==(const MediaReferenceState&,
-                         const MediaReferenceState&) = default;
+  friend bool operator==(const MediaReferenceState&, const MediaReferenceState&) = default;
 };
 
 struct MediaReference {
@@ -126,13 +128,16 @@ struct ResponseEnvelopeResult {
   std::variant<Response, ResponseError> value;
 
   template <class T>
-  T* get_if() { return std::get_if<T>(&value); }
+  T* get_if() {
+    return std::get_if<T>(&value);
+  }
   template <class T>
-  const T* get_if() const { return std::get_if<T>(&value); }
+  const T* get_if() const {
+    return std::get_if<T>(&value);
+  }
 
   text::WriteResult fmt_debug(text::DebugSink& sink) const;
-  friend bool operator==(const ResponseEnvelopeResult&,
-                         const ResponseEnvelopeResult&) = default;
+  friend bool operator==(const ResponseEnvelopeResult&, const ResponseEnvelopeResult&) = default;
 };
 
 // Why a payload could not be decoded.
@@ -151,12 +156,10 @@ struct ResponseEnvelope {
 
   // Decodes one whole packet payload. The envelope owns all it holds and
   // refers to nothing in `payload`.
-  static Result<ResponseEnvelope, DecodeFailure> decode(
-      std::span<const std::byte> payload);
+  static Result<ResponseEnvelope, DecodeFailure> decode(std::span<const std::byte> payload);
 
   text::WriteResult fmt_debug(text::DebugSink& sink) const;
-  friend bool operator==(const ResponseEnvelope&,
-                         const ResponseEnvelope&) = default;
+  friend bool operator==(const ResponseEnvelope&, const ResponseEnvelope&) = default;
 };
 
 }  // namespace vessamar::protocol

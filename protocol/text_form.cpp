@@ -58,8 +58,8 @@ text::WriteResult MediaReferenceInfo::fmt_debug(text::DebugSink& sink) const {
 }
 
 text::WriteResult MediaError::fmt_debug(text::DebugSink& sink) const {
-  const auto code = text::DebugWith{
-      [this](text::DebugSink& s) { return ErrorCode::fmt_debug(s, error_code); }};
+  const auto code =
+      text::DebugWith{[this](text::DebugSink& s) { return ErrorCode::fmt_debug(s, error_code); }};
   return text::debug_struct(sink, "Error").field("error_code", code).finish();
 }
 

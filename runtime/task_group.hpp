@@ -122,8 +122,8 @@ class TaskGroup {
     template <class Handler>
     void operator()(Handler&& handler, State* state) const {
       assert(!state->waiter && "one consumer at a time");
-      state->waiter = std::make_unique<WaiterFor<std::decay_t<Handler>>>(
-          std::forward<Handler>(handler));
+      state->waiter =
+          std::make_unique<WaiterFor<std::decay_t<Handler>>>(std::forward<Handler>(handler));
     }
   };
 

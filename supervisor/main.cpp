@@ -14,8 +14,8 @@ int main() {
   if (!runtime) {
     fmt::memory_buffer message;
     fmt::format_to(fmt::appender(message), "Failed building the Runtime: {}", runtime.error());
-    write_fault_report(std::make_exception_ptr(
-        Fault(fmt::to_string(message), std::source_location::current())));
+    write_fault_report(
+        std::make_exception_ptr(Fault(fmt::to_string(message), std::source_location::current())));
     return fault_exit_code;
   }
   std::optional<Result<void, MainError>> result;

@@ -45,4 +45,3 @@ int report_result(const Result<void, MainError>& result) {
 }
 
 }  // namespace vessamar
-

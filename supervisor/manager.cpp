@@ -126,7 +126,9 @@ asio::awaitable<Result<void, RunnerError>> VessamarRunner::event_loop() {
             [&](ev::FramewrightStarted& e) {
               return after_worker(H::handle_framewright_started(ref, *this, std::move(e.process)));
             },
-            [&](ev::ConnectionFailed&) { return go_on_after(H::handle_connection_failed(ref, *this)); },
+            [&](ev::ConnectionFailed&) {
+              return go_on_after(H::handle_connection_failed(ref, *this));
+            },
             [&](ev::Terminate&) { return end_after(H::handle_terminate(ref)); },
             [&](ev::TerminateNotice&) { return go_on_after(H::handle_terminate_notice(ref)); },
         },

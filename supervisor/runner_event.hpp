@@ -37,9 +37,8 @@ struct TerminateNotice {};
 }  // namespace runner_event
 
 using RunnerEvent =
-    std::variant<runner_event::NewConnection, runner_event::ForwardRequest,
-                 runner_event::Unhandled, runner_event::FramewrightStarted,
-                 runner_event::ConnectionFailed, runner_event::Terminate,
-                 runner_event::TerminateNotice>;
+    std::variant<runner_event::NewConnection, runner_event::ForwardRequest, runner_event::Unhandled,
+                 runner_event::FramewrightStarted, runner_event::ConnectionFailed,
+                 runner_event::Terminate, runner_event::TerminateNotice>;
 
 }  // namespace vessamar

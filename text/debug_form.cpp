@@ -61,17 +61,18 @@ Digits shortest_digits(float magnitude) {
   const int exponent = split_scientific(text, shortest, d.digits, &d.n);
 
   char exact_text[160];
-  const auto exact = std::to_chars(exact_text, exact_text + sizeof exact_text,
-                                   static_cast<double>(magnitude),
-                                   std::chars_format::scientific, 120).ptr;
+  const auto exact =
+      std::to_chars(exact_text, exact_text + sizeof exact_text, static_cast<double>(magnitude),
+                    std::chars_format::scientific, 120)
+          .ptr;
   char exact_digits[128];
   int exact_n = 0;
   const int exact_exponent = split_scientific(exact_text, exact, exact_digits, &exact_n);
   const std::string_view all(exact_digits, static_cast<std::size_t>(exact_n));
-  const bool tie = exact_exponent == exponent && all.substr(0, d.n) == d.text() &&
-                   all[static_cast<std::size_t>(d.n)] == '5' &&
-                   all.find_first_not_of('0', static_cast<std::size_t>(d.n) + 1) ==
-                       std::string_view::npos;
+  const bool tie =
+      exact_exponent == exponent && all.substr(0, d.n) == d.text() &&
+      all[static_cast<std::size_t>(d.n)] == '5' &&
+      all.find_first_not_of('0', static_cast<std::size_t>(d.n) + 1) == std::string_view::npos;
   d.k = exponent + 1;
   if (tie) {
     int i = d.n - 1;

@@ -70,9 +70,9 @@ PlainSpan plain_span_around(char32_t cp) {
   constexpr PlainSpan escaped{1, 0};
   if (cp > 0x10FFFF) return escaped;
   const auto ranges = detail::escape_ranges();
-  const auto after = std::upper_bound(
-      ranges.begin(), ranges.end(), cp,
-      [](char32_t c, const detail::CodePointRange& r) { return c < r.first; });
+  const auto after =
+      std::upper_bound(ranges.begin(), ranges.end(), cp,
+                       [](char32_t c, const detail::CodePointRange& r) { return c < r.first; });
   if (after != ranges.begin() && cp <= std::prev(after)->last) return escaped;
   return {after == ranges.begin() ? char32_t{0} : std::prev(after)->last + 1,
           after == ranges.end() ? char32_t{0x10FFFF} : after->first - 1};
@@ -100,8 +100,7 @@ bool needs_unicode_escape(char32_t cp) {
 }
 
 WriteResult write_escaped(DebugSink& sink, std::string_view utf8, QuoteStyle style) {
-  const PlainTable& plain =
-      style == QuoteStyle::name ? plain_in_name : plain_in_string;
+  const PlainTable& plain = style == QuoteStyle::name ? plain_in_name : plain_in_string;
   const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
   const auto* const end = p + utf8.size();
   // Bytes from `run` to `p` print as themselves and are not written yet.

@@ -60,8 +60,10 @@ struct SpawnSetup {
 int prepare(SpawnSetup& setup, int child_stdin, int child_stdout, bool sigint_ignored) {
   if (int rc = posix_spawn_file_actions_init(&setup.actions)) return rc;
   setup.actions_ready = true;
-  if (int rc = posix_spawn_file_actions_adddup2(&setup.actions, child_stdin, STDIN_FILENO)) return rc;
-  if (int rc = posix_spawn_file_actions_adddup2(&setup.actions, child_stdout, STDOUT_FILENO)) return rc;
+  if (int rc = posix_spawn_file_actions_adddup2(&setup.actions, child_stdin, STDIN_FILENO))
+    return rc;
+  if (int rc = posix_spawn_file_actions_adddup2(&setup.actions, child_stdout, STDOUT_FILENO))
+    return rc;
   if (int rc = posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3)) return rc;
 
   if (int rc = posix_spawnattr_init(&setup.attributes)) return rc;
@@ -220,7 +222,8 @@ Result<ChildProcess, IoError> spawn_child(asio::io_context& context,
   pid_t pid = -1;
   {
     const CtrlCHeldForSpawn held(sigint_ignored);
-    if (int rc = ::posix_spawn(&pid, path.c_str(), &setup.actions, &setup.attributes, argv, environ)) {
+    if (int rc =
+            ::posix_spawn(&pid, path.c_str(), &setup.actions, &setup.attributes, argv, environ)) {
       return err(IoError::os(rc));
     }
     held.pass_on_to(pid);

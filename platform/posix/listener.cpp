@@ -41,9 +41,9 @@ Result<std::unique_ptr<Listener>, IoError> Listener::create(asio::io_context& co
   sockaddr_un address{};
   // Abstract name: a leading NUL, then the name's bytes without a terminator.
   if (text.size() + 1 > sizeof address.sun_path) {
-    return err(IoError::custom(ErrorKind::InvalidInput,
-                               fmt::format("invalid socket name: longer than {} bytes",
-                                           sizeof address.sun_path - 1)));
+    return err(IoError::custom(
+        ErrorKind::InvalidInput,
+        fmt::format("invalid socket name: longer than {} bytes", sizeof address.sun_path - 1)));
   }
   address.sun_family = AF_UNIX;
   address.sun_path[0] = '\0';

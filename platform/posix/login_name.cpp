@@ -22,11 +22,21 @@ bool is_utf8(std::string_view s) {
     const auto b = static_cast<unsigned char>(s[i]);
     std::size_t len = 0;
     char32_t cp = 0;
-    if (b < 0x80) { ++i; continue; }
-    if (b >= 0xC2 && b <= 0xDF) { len = 2; cp = b & 0x1Fu; }
-    else if (b >= 0xE0 && b <= 0xEF) { len = 3; cp = b & 0x0Fu; }
-    else if (b >= 0xF0 && b <= 0xF4) { len = 4; cp = b & 0x07u; }
-    else return false;
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    if (b >= 0xC2 && b <= 0xDF) {
+      len = 2;
+      cp = b & 0x1Fu;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      len = 3;
+      cp = b & 0x0Fu;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      len = 4;
+      cp = b & 0x07u;
+    } else
+      return false;
     if (s.size() - i < len) return false;
     for (std::size_t k = 1; k < len; ++k) {
       const auto c = static_cast<unsigned char>(s[i + k]);

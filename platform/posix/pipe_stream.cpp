@@ -16,9 +16,9 @@ asio::awaitable<Transfer> write_some(PipeWriter::Impl& pipe, std::span<const std
   Transfer done;
   auto* registered = pipe.pipe.get(done.error);
   if (!registered) co_return done;
-  done.bytes = co_await registered->async_write_some(
-      asio::buffer(bytes.data(), bytes.size()),
-      asio::redirect_error(asio::use_awaitable, done.error));
+  done.bytes =
+      co_await registered->async_write_some(asio::buffer(bytes.data(), bytes.size()),
+                                            asio::redirect_error(asio::use_awaitable, done.error));
   co_return done;
 }
 
@@ -26,9 +26,9 @@ asio::awaitable<Transfer> read_some(PipeReader::Impl& pipe, std::span<std::byte>
   Transfer done;
   auto* registered = pipe.pipe.get(done.error);
   if (!registered) co_return done;
-  done.bytes = co_await registered->async_read_some(
-      asio::buffer(buffer.data(), buffer.size()),
-      asio::redirect_error(asio::use_awaitable, done.error));
+  done.bytes =
+      co_await registered->async_read_some(asio::buffer(buffer.data(), buffer.size()),
+                                           asio::redirect_error(asio::use_awaitable, done.error));
   co_return done;
 }
 

@@ -30,7 +30,7 @@ namespace {
 struct Children {
   std::vector<pid_t> claimed;
   std::vector<pid_t> adopted;
-  bool orphans = false;       // process 1: reap whatever nobody claims
+  bool orphans = false;  // process 1: reap whatever nobody claims
   bool reaper_running = false;
 };
 

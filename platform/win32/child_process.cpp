@@ -37,12 +37,12 @@ Result<WorkerPipe, IoError> make_worker_pipe(asio::io_context& context, Directio
   constexpr DWORD buffer_size = 64 * 1024;
 
   SECURITY_ATTRIBUTES private_end{sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
-  UniqueHandle server(CreateNamedPipeW(
-      name->c_str(),
-      (to_worker ? PIPE_ACCESS_OUTBOUND : PIPE_ACCESS_INBOUND) | FILE_FLAG_OVERLAPPED |
-          FILE_FLAG_FIRST_PIPE_INSTANCE,
-      PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1,
-      buffer_size, buffer_size, 0, &private_end));
+  UniqueHandle server(
+      CreateNamedPipeW(name->c_str(),
+                       (to_worker ? PIPE_ACCESS_OUTBOUND : PIPE_ACCESS_INBOUND) |
+                           FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                       PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
+                       1, buffer_size, buffer_size, 0, &private_end));
   if (server.get() == INVALID_HANDLE_VALUE) return err(IoError::last_os_error());
 
   SECURITY_ATTRIBUTES inherited_end{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
@@ -73,8 +73,8 @@ class ExitNotice {
 
   // The process handle must stay open while registered.
   bool watch(HANDLE process) {
-    if (RegisterWaitForSingleObject(&registration_, process, &ExitNotice::on_exit, this,
-                                    INFINITE, WT_EXECUTEINWAITTHREAD | WT_EXECUTEONLYONCE)) {
+    if (RegisterWaitForSingleObject(&registration_, process, &ExitNotice::on_exit, this, INFINITE,
+                                    WT_EXECUTEINWAITTHREAD | WT_EXECUTEONLYONCE)) {
       return true;
     }
     registration_ = nullptr;

@@ -10,9 +10,9 @@ bool is_regular_file_followed(const std::filesystem::path& path) {
   // read the metadata, and sharing everything disturbs no one who has the
   // file open. FILE_FLAG_BACKUP_SEMANTICS lets a directory open too, so that
   // it is told apart here rather than by a failure.
-  const win32::UniqueHandle file(CreateFileW(
-      path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  const win32::UniqueHandle file(
+      CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (file.get() == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(file.get(), &info)) return false;

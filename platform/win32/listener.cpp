@@ -23,10 +23,10 @@ Result<OverlappedHandle, IoError> create_instance(asio::io_context& context,
   // create one, which keeps to one supervisor per user.
   const DWORD open_mode =
       PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | (first ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0);
-  const HANDLE pipe = CreateNamedPipeW(
-      path.c_str(), open_mode,
-      PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
-      PIPE_UNLIMITED_INSTANCES, 512, 512, 0, &security);
+  const HANDLE pipe =
+      CreateNamedPipeW(path.c_str(), open_mode,
+                       PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
+                       PIPE_UNLIMITED_INSTANCES, 512, 512, 0, &security);
   if (pipe == INVALID_HANDLE_VALUE) return err(IoError::last_os_error());
   return OverlappedHandle::adopt(context, pipe);
 }
@@ -49,7 +49,7 @@ Connection::Impl::~Impl() {
 }
 
 Result<std::unique_ptr<Listener>, IoError> Listener::create(asio::io_context& context,
-                                                           const EndpointName& name) {
+                                                            const EndpointName& name) {
   std::wstring path = win32::pipe_path(name.endpoint_name());
   auto first = create_instance(context, path, true);
   if (!first) return err(std::move(first).error());
@@ -63,9 +63,8 @@ asio::awaitable<Result<Connection, IoError>> Listener::accept() {
   // spare instance one after the other.
   const auto guard = co_await impl.lock.lock();
 
-  const auto connect = co_await impl.spare.run([](HANDLE pipe, OVERLAPPED* overlapped) {
-    return ConnectNamedPipe(pipe, overlapped);
-  });
+  const auto connect = co_await impl.spare.run(
+      [](HANDLE pipe, OVERLAPPED* overlapped) { return ConnectNamedPipe(pipe, overlapped); });
   if (!counts_as_connected(connect.error)) co_return err(IoError::from_error_code(connect.error));
 
   // The next instance exists before the connected one is handed out. If it

@@ -79,10 +79,9 @@ ErrorKind kind_of_os_error(int code) {
 
 std::string os_error_message(int code) {
   wchar_t buffer[2048];
-  const DWORD units =
-      FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                     static_cast<DWORD>(code), 0, buffer, static_cast<DWORD>(std::size(buffer)),
-                     nullptr);
+  const DWORD units = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                     nullptr, static_cast<DWORD>(code), 0, buffer,
+                                     static_cast<DWORD>(std::size(buffer)), nullptr);
   if (units == 0) {
     return fmt::format("OS Error {} (FormatMessageW() returned error {})", code, GetLastError());
   }

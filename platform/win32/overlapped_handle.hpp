@@ -59,21 +59,22 @@ class OverlappedHandle {
   asio::awaitable<Completion> run(Start start) {
     Completion done;
     auto token = asio::redirect_error(asio::use_awaitable, done.error);
-    done.bytes = co_await asio::async_initiate<decltype(token), void(asio::error_code, std::size_t)>(
-        [this, &start](auto handler) {
-          asio::windows::overlapped_ptr overlapped(*context_, std::move(handler));
-          const BOOL finished = start(handle_, overlapped.get());
-          const DWORD error = GetLastError();
-          if (finished || error == ERROR_IO_PENDING) {
-            // The port reports the outcome, also of a call that finished at once.
-            overlapped.release();
-          } else {
-            overlapped.complete(
-                asio::error_code(static_cast<int>(error), asio::error::get_system_category()),
-                0);
-          }
-        },
-        token);
+    done.bytes =
+        co_await asio::async_initiate<decltype(token), void(asio::error_code, std::size_t)>(
+            [this, &start](auto handler) {
+              asio::windows::overlapped_ptr overlapped(*context_, std::move(handler));
+              const BOOL finished = start(handle_, overlapped.get());
+              const DWORD error = GetLastError();
+              if (finished || error == ERROR_IO_PENDING) {
+                // The port reports the outcome, also of a call that finished at once.
+                overlapped.release();
+              } else {
+                overlapped.complete(
+                    asio::error_code(static_cast<int>(error), asio::error::get_system_category()),
+                    0);
+              }
+            },
+            token);
     co_return done;
   }
 

@@ -114,7 +114,8 @@ text::WriteResult write_console(HANDLE console, std::string_view utf8) {
   while (!rest.empty()) {
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(rest.size(), 16 * 1024));
     DWORD written = 0;
-    if (!cancellable([&] { return WriteConsoleW(console, rest.data(), chunk, &written, nullptr); }) ||
+    if (!cancellable(
+            [&] { return WriteConsoleW(console, rest.data(), chunk, &written, nullptr); }) ||
         written == 0) {
       return last_error();
     }

@@ -27,8 +27,8 @@ inline std::optional<std::string> from_wide(std::wstring_view wide) {
                                         0, nullptr, nullptr);
   if (bytes == 0) return std::nullopt;
   std::string utf8(static_cast<std::size_t>(bytes), '\0');
-  WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), size, utf8.data(), bytes,
-                      nullptr, nullptr);
+  WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), size, utf8.data(), bytes, nullptr,
+                      nullptr);
   return utf8;
 }
 

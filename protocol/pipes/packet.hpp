@@ -75,7 +75,8 @@ asio::awaitable<void> skip(Reader& reader, std::uint64_t count) {
 // Writes one packet: the length, the payload, then one flush. Bytes already
 // accepted when an error occurs stay on the stream.
 template <class Writer>
-asio::awaitable<Result<void, IoError>> write_packet(Writer& writer, std::span<const std::byte> data) {
+asio::awaitable<Result<void, IoError>> write_packet(Writer& writer,
+                                                    std::span<const std::byte> data) {
   std::array<std::byte, packet_length_size> length{};
   auto len = static_cast<std::uint64_t>(data.size());
   for (auto& b : length) {
@@ -92,8 +93,8 @@ asio::awaitable<Result<void, IoError>> write_packet(Writer& writer, std::span<co
 template <class Reader>
 asio::awaitable<Result<std::vector<std::byte>, IoError>> read_packet(Reader& reader) {
   std::array<std::byte, packet_length_size> length{};
-  if (auto r = co_await detail::read_exact(reader, length,
-                                           IoError::from_kind(ErrorKind::UnexpectedEof));
+  if (auto r =
+          co_await detail::read_exact(reader, length, IoError::from_kind(ErrorKind::UnexpectedEof));
       !r) {
     co_return err(std::move(r).error());
   }

@@ -19,9 +19,7 @@ class CtrlCTest : public test::InterfaceTest {
   bool wait(CtrlC& ctrl_c) { return test::run(io(), test::completed(ctrl_c.wait())).has_value(); }
 };
 
-TEST_F(CtrlCTest, NobodyListeningLeavesCtrlCToTheSystem) {
-  EXPECT_FALSE(test::deliver_ctrl_c());
-}
+TEST_F(CtrlCTest, NobodyListeningLeavesCtrlCToTheSystem) { EXPECT_FALSE(test::deliver_ctrl_c()); }
 
 TEST_F(CtrlCTest, EveryCtrlCCountsUntilTheRegistrationIsReleased) {
   {
@@ -46,7 +44,8 @@ TEST_F(CtrlCTest, WaitingRegistrationWakesAtTheCtrlC) {
   CtrlC ctrl_c = listen();
   std::optional<bool> woke;
   test::start(io(), test::completed(ctrl_c.wait()), woke);
-  test::run_until(io(), [] { return false; }, std::chrono::milliseconds(50));
+  test::run_until(
+      io(), [] { return false; }, std::chrono::milliseconds(50));
   EXPECT_FALSE(woke.has_value());
   EXPECT_TRUE(test::deliver_ctrl_c());
   EXPECT_TRUE(test::run_until(io(), [&] { return woke.has_value(); }));

@@ -55,7 +55,8 @@ TEST_F(ListenerTest, ClientThatClosedBeforeTheAcceptStillCounts) {
 TEST_F(ListenerTest, WaitingAcceptCompletesWhenAClientConnects) {
   Accepted accepted;
   test::start(io(), listener_->accept(), accepted);
-  test::run_until(io(), [] { return false; }, std::chrono::milliseconds(50));
+  test::run_until(
+      io(), [] { return false; }, std::chrono::milliseconds(50));
   EXPECT_FALSE(accepted.has_value());
   test::Client client(name_);
   ASSERT_TRUE(client.connected());
@@ -69,7 +70,8 @@ TEST_F(ListenerTest, OverlappingAcceptsEachGetTheirOwnClient) {
   test::start(io(), listener_->accept(), first);
   test::start(io(), listener_->accept(), second);
   // Both accepts wait before any client arrives.
-  test::run_until(io(), [] { return false; }, std::chrono::milliseconds(50));
+  test::run_until(
+      io(), [] { return false; }, std::chrono::milliseconds(50));
   EXPECT_FALSE(first || second);
   // The second client connects once the first has been taken: on Linux one
   // client waits in the kernel's queue at a time.

@@ -19,9 +19,11 @@ Program echo_program() { return {"/bin/cat", {}}; }
 // A death by signal N is reported as 128 + N.
 std::vector<ExitCase> platform_exit_cases() {
   return {
-      {"killed by SIGTERM", {TEST_WORKER, {{"FW_SIGNAL_SELF", std::to_string(SIGTERM)}}},
+      {"killed by SIGTERM",
+       {TEST_WORKER, {{"FW_SIGNAL_SELF", std::to_string(SIGTERM)}}},
        128 + SIGTERM},
-      {"killed by SIGKILL", {TEST_WORKER, {{"FW_SIGNAL_SELF", std::to_string(SIGKILL)}}},
+      {"killed by SIGKILL",
+       {TEST_WORKER, {{"FW_SIGNAL_SELF", std::to_string(SIGKILL)}}},
        128 + SIGKILL},
   };
 }

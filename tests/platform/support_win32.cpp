@@ -31,8 +31,8 @@ HANDLE handle_of(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle)
 // Opens the pipe as a client would.
 Client::Client(const std::string& endpoint_name) {
   const std::string path = R"(\\.\pipe\)" + endpoint_name;
-  handle_ = reinterpret_cast<std::intptr_t>(CreateFileA(
-      path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  handle_ = reinterpret_cast<std::intptr_t>(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                                        0, nullptr, OPEN_EXISTING, 0, nullptr));
   if (!connected()) connect_error_ = static_cast<int>(GetLastError());
 }
 

@@ -229,7 +229,8 @@ TEST(ReadPacket, PacketAfterARefusedOneIsReadWhole) {
 
 TEST(ReadPacket, LengthAtTheLimitIsRead) {
   MemoryReader r;
-  r.pieces = {length_of(max_packet_length), std::vector<std::byte>(max_packet_length, std::byte{9})};
+  r.pieces = {length_of(max_packet_length),
+              std::vector<std::byte>(max_packet_length, std::byte{9})};
   auto got = read(r);
   ASSERT_TRUE(got.ok());
   EXPECT_EQ(got.value().size(), max_packet_length);

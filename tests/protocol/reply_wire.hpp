@@ -33,13 +33,9 @@ inline Bytes message(std::uint32_t field, const Bytes& body) {
   return key(field, 2) + varint(body.size()) + body;
 }
 
-inline Bytes text(std::uint32_t field, const std::string& s) {
-  return message(field, bytes_of(s));
-}
+inline Bytes text(std::uint32_t field, const std::string& s) { return message(field, bytes_of(s)); }
 
-inline Bytes number(std::uint32_t field, std::uint64_t v) {
-  return key(field, 0) + varint(v);
-}
+inline Bytes number(std::uint32_t field, std::uint64_t v) { return key(field, 0) + varint(v); }
 
 inline Bytes fixed32(std::uint32_t field, float f) {
   const auto bits = std::bit_cast<std::uint32_t>(f);

@@ -48,10 +48,14 @@ TEST(VarintLen, CountsSevenBitGroups) {
     std::uint64_t value;
     std::uint64_t len;
   } cases[] = {
-      {0, 1},          {127, 1},
-      {128, 2},        {16383, 2},
-      {16384, 3},      {(std::uint64_t{1} << 63) - 1, 9},
-      {std::uint64_t{1} << 63, 10}, {UINT64_MAX, 10},
+      {0, 1},
+      {127, 1},
+      {128, 2},
+      {16383, 2},
+      {16384, 3},
+      {(std::uint64_t{1} << 63) - 1, 9},
+      {std::uint64_t{1} << 63, 10},
+      {UINT64_MAX, 10},
   };
   for (const auto& c : cases) EXPECT_EQ(varint_len(c.value), c.len) << c.value;
 }

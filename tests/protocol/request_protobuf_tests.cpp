@@ -41,7 +41,8 @@ void expect_parsed_equal(const Request& request) {
     const float seen[] = {got.param_2(), got.param_3(), got.param_4(),
                           got.param_5(), got.param_6(), got.param_7()};
     for (int i = 0; i < 6; ++i) {
-      EXPECT_EQ(std::bit_cast<std::uint32_t>(seen[i]), expected_bits(wanted[i])) << "param_" << i + 2;
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(seen[i]), expected_bits(wanted[i]))
+          << "param_" << i + 2;
     }
     EXPECT_EQ(got.param_8(), want.param_8);
   }
@@ -50,7 +51,8 @@ void expect_parsed_equal(const Request& request) {
   std::string reserialized;
   ASSERT_TRUE(parsed.SerializeToString(&reserialized));
   EXPECT_EQ(reserialized.size(), bytes.size());
-  EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), reinterpret_cast<const std::byte*>(reserialized.data())));
+  EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(),
+                         reinterpret_cast<const std::byte*>(reserialized.data())));
   EXPECT_EQ(parsed.ByteSizeLong(), Request::encoded_len(request));
 }
 

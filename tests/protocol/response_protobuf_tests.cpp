@@ -53,11 +53,8 @@ MediaReference from_pb(const pb::MediaReference& m) {
     case pb::MediaReference::kError:
       out.state = MediaReferenceState{MediaError{m.error().error_code()}};
       break;
-    case pb::MediaReference::kProgress:
-      out.state = MediaReferenceState{Progress{}};
-      break;
-    case pb::MediaReference::STATE_NOT_SET:
-      break;
+    case pb::MediaReference::kProgress: out.state = MediaReferenceState{Progress{}}; break;
+    case pb::MediaReference::STATE_NOT_SET: break;
   }
   return out;
 }
@@ -174,8 +171,9 @@ class Generator {
   // Valid UTF-8 with characters of every length, and the ones that print
   // escaped.
   std::string text() {
-    static constexpr std::uint32_t specials[] = {0, '\t', '\n', '\r', '"', '\\', '\'', 0x7, 0x7F,
-                                                 0xA0, 0x301, 0x2028, 0xFEFF, 0x1F600, 0x10FFFF};
+    static constexpr std::uint32_t specials[] = {0,     '\t',   '\n',   '\r',    '"',
+                                                 '\\',  '\'',   0x7,    0x7F,    0xA0,
+                                                 0x301, 0x2028, 0xFEFF, 0x1F600, 0x10FFFF};
     std::string out;
     for (auto n = pick(4) == 0 ? 0 : pick(20); n > 0; --n) {
       std::uint32_t cp;

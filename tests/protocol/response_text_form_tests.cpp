@@ -30,14 +30,12 @@ std::string text_of(const T& value) {
 constexpr const char* uuid = "3f2b8c1e-9a4d-4e7f-8b6a-2c5d1e0f9a7b";
 
 TEST(TextForm, WorkedExample) {
-  const Bytes media_info =
-      text(1, "C:\\clips\\intro.mp4") + number(2, 1920) + number(3, 1080) +
-      fixed32(4, 29.97f) + fixed32(5, 12.5f) + number(6, 2) + text(7, "h264") +
-      text(9, "Say \"hi\"") + number(11, 3);
+  const Bytes media_info = text(1, "C:\\clips\\intro.mp4") + number(2, 1920) + number(3, 1080) +
+                           fixed32(4, 29.97f) + fixed32(5, 12.5f) + number(6, 2) + text(7, "h264") +
+                           text(9, "Say \"hi\"") + number(11, 3);
   const Bytes success = message(1, media_info) + message(2, text(1, "C:\\clips\\intro.png"));
-  const Bytes payload =
-      in_response(message(1, text(1, uuid) + message(2, success)) +
-                  message(2, bytes_of({137, 80, 78, 71})));
+  const Bytes payload = in_response(message(1, text(1, uuid) + message(2, success)) +
+                                    message(2, bytes_of({137, 80, 78, 71})));
 
   const auto decoded = ResponseEnvelope::decode(payload);
   ASSERT_TRUE(decoded) << fmt::format("{}", decoded.error());
@@ -70,7 +68,9 @@ TEST(TextForm, MembersAndAbsentValues) {
 }
 
 TEST(TextForm, StringsEscaped) {
-  EXPECT_EQ(text_of(ThumbnailInfo{"a\tb\"c\\d'e\x07" "f\n\r" + std::string(1, '\0')}),
+  EXPECT_EQ(text_of(ThumbnailInfo{"a\tb\"c\\d'e\x07"
+                                  "f\n\r" +
+                                  std::string(1, '\0')}),
             "ThumbnailInfo { url: \"a\\tb\\\"c\\\\d'e\\u{7}f\\n\\r\\0\" }");
 }
 
@@ -114,14 +114,11 @@ INSTANTIATE_TEST_SUITE_P(
         FloatCase{12.5f, "12.5"}, FloatCase{29.97f, "29.97"}, FloatCase{0.1f, "0.1"},
         FloatCase{1.0f / 3.0f, "0.33333334"}, FloatCase{123456789.0f, "123456790.0"},
         FloatCase{1e15f, "1000000000000000.0"}, FloatCase{1e16f, "1e16"},
-        FloatCase{std::numeric_limits<float>::max(), "3.4028235e38"},
-        FloatCase{1e-4f, "0.0001"},
-        FloatCase{std::nextafter(1e-4f, 0.0f), "9.999999e-5"},
-        FloatCase{1.5e-5f, "1.5e-5"},
-        FloatCase{std::numeric_limits<float>::denorm_min(), "1e-45"},
-        FloatCase{-1.5f, "-1.5"}, FloatCase{0.0f, "0.0"}, FloatCase{-0.0f, "-0.0"},
-        FloatCase{100.0f, "100.0"}, FloatCase{0.00123f, "0.00123"},
-        FloatCase{-2.5e20f, "-2.5e20"},
+        FloatCase{std::numeric_limits<float>::max(), "3.4028235e38"}, FloatCase{1e-4f, "0.0001"},
+        FloatCase{std::nextafter(1e-4f, 0.0f), "9.999999e-5"}, FloatCase{1.5e-5f, "1.5e-5"},
+        FloatCase{std::numeric_limits<float>::denorm_min(), "1e-45"}, FloatCase{-1.5f, "-1.5"},
+        FloatCase{0.0f, "0.0"}, FloatCase{-0.0f, "-0.0"}, FloatCase{100.0f, "100.0"},
+        FloatCase{0.00123f, "0.00123"}, FloatCase{-2.5e20f, "-2.5e20"},
         FloatCase{std::numeric_limits<float>::infinity(), "inf"},
         FloatCase{-std::numeric_limits<float>::infinity(), "-inf"},
         FloatCase{std::bit_cast<float>(0xFFC01234u), "NaN"},
@@ -170,8 +167,8 @@ TEST(TextForm, SnapshotPrintsEveryByte) {
     big.snapshot.push_back(static_cast<std::byte>(b));
     values.push_back(b);
   }
-  EXPECT_EQ(text_of(big), fmt::format("Response {{ metadata: None, snapshot: [{}] }}",
-                                      fmt::join(values, ", ")));
+  EXPECT_EQ(text_of(big),
+            fmt::format("Response {{ metadata: None, snapshot: [{}] }}", fmt::join(values, ", ")));
 }
 
 TEST(TextForm, DecodeFailure) {

@@ -34,8 +34,8 @@ TEST(DebugForm, ExitReportValues) {
       {MainError(MainError::CreateListener{
            ListenerError(ListenerError::IO{IoError::from_kind(ErrorKind::Other)})}),
        "CreateListener(IO(Kind(Other)))"},
-      {MainError(MainError::CreateListener{ListenerError(ListenerError::Pipe{
-           PipeError(PipeError::IOError{IoError::custom(
+      {MainError(MainError::CreateListener{
+           ListenerError(ListenerError::Pipe{PipeError(PipeError::IOError{IoError::custom(
                ErrorKind::InvalidInput, "invalid nul value found at position 3")})})}),
        "CreateListener(Pipe(IOError(Custom { kind: InvalidInput, error: \"invalid nul value "
        "found at position 3\" })))"},

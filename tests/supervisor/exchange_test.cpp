@@ -64,8 +64,8 @@ class Exchange : public test::RunnerFixture {
     auto child = platform::spawn_child(runtime_->context(), FRAMEWRIGHT_PATH);
     ASSERT_TRUE(child.ok());
     child_.emplace(std::move(child).value());
-    Seam::transport(*runner_).emplace(Transport{std::move(*child_->take_stdout()),
-                                         std::move(*child_->take_stdin())});
+    Seam::transport(*runner_).emplace(
+        Transport{std::move(*child_->take_stdout()), std::move(*child_->take_stdin())});
   }
 
   // Runs the loop over the given requests; a Terminate after `end` ends it.

@@ -73,7 +73,8 @@ TEST_F(RunLoop, TerminateEndsTheLoopAndLaterEventsAreNeverHandled) {
 // accept's is when a client connected a moment before, must not resume its
 // task during the teardown. Both ways the loop can end: at its first step,
 // and resumed from a wait (the parameter: how long the last task waits).
-class RunLoopEnd : public RunLoop, public ::testing::WithParamInterface<std::chrono::milliseconds> {};
+class RunLoopEnd : public RunLoop,
+                   public ::testing::WithParamInterface<std::chrono::milliseconds> {};
 
 TEST_P(RunLoopEnd, NothingQueuedRunsOnceTheLoopHasEnded) {
   bool resumed = false;
@@ -136,7 +137,8 @@ TEST_F(RunLoop, FailedStartPrintsTheQuotedPathAndTerminates) {
   Seam::spawn_start_task(*runner_);
   EXPECT_TRUE(run_loop().ok());
   const std::string text = console.text();
-  EXPECT_EQ(text.rfind("Unable to start framewright at \"./no-such-worker\". Err=Os { code: ", 0), 0u)
+  EXPECT_EQ(text.rfind("Unable to start framewright at \"./no-such-worker\". Err=Os { code: ", 0),
+            0u)
       << text;
   EXPECT_NE(text.find("kind: NotFound"), std::string::npos) << text;
   EXPECT_NE(text.find("! Exiting...\n\nTerminating...\n"), std::string::npos) << text;

@@ -28,10 +28,10 @@ class RunnerFixture : public ::testing::Test {
     const std::string base = unique_name("vessamar-test");
     auto listener = create_listener(runtime_->context(), base);
     ASSERT_TRUE(listener.ok());
-    runner_.emplace(std::move(VessamarRunner::create(runtime_->context(),
-                                                     PipeServer{std::move(listener).value(), base},
-                                                     worker_)
-                                   .value()));
+    runner_.emplace(
+        std::move(VessamarRunner::create(runtime_->context(),
+                                         PipeServer{std::move(listener).value(), base}, worker_)
+                      .value()));
   }
   // The run time goes only with the fixture object, so that a derived
   // fixture can release what it registered with it after this TearDown.

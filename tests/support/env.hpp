@@ -13,7 +13,8 @@ void unset_env(const std::string& name);
 
 class ScopedEnv {
  public:
-  explicit ScopedEnv(std::vector<std::pair<std::string, std::string>> vars) : vars_(std::move(vars)) {
+  explicit ScopedEnv(std::vector<std::pair<std::string, std::string>> vars)
+      : vars_(std::move(vars)) {
     for (const auto& [name, value] : vars_) set_env(name, value);
   }
   ~ScopedEnv() {

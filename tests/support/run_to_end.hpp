@@ -30,7 +30,8 @@ bool run_until(asio::io_context& io, Done done,
 template <class T>
 void start(asio::io_context& io, asio::awaitable<T> op, std::optional<T>& out) {
   asio::co_spawn(
-      io, [&out, op = std::move(op)]() mutable -> asio::awaitable<void> {
+      io,
+      [&out, op = std::move(op)]() mutable -> asio::awaitable<void> {
         out.emplace(co_await std::move(op));
       },
       asio::detached);

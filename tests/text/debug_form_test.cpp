@@ -128,9 +128,9 @@ std::string formatted(fmt::format_string<Args...> format, Args&&... args) {
 }
 
 TEST(FormatToSink, LiteralsFieldsAndEscapedBraces) {
-  EXPECT_EQ(formatted("{{{}}} and {} at {}:{}\n", Point{1, std::nullopt}, std::string("file"),
-                      10u, -2),
-            "{Point { x: 1, label: None }} and file at 10:-2\n");
+  EXPECT_EQ(
+      formatted("{{{}}} and {} at {}:{}\n", Point{1, std::nullopt}, std::string("file"), 10u, -2),
+      "{Point { x: 1, label: None }} and file at 10:-2\n");
   EXPECT_EQ(formatted("{:>4}|{:x}|{}", 7, 255, "raw text, not quoted"),
             "   7|ff|raw text, not quoted");
   EXPECT_EQ(formatted("no fields }}"), "no fields }");

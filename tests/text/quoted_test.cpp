@@ -48,10 +48,12 @@ const EscapeCase cases[] = {
     {"escape", "\x1b[0m", R"(\u{1b}[0m)", ""},
     {"del", "\x7f", R"(\u{7f})", ""},
     {"escapes at both ends", "\tx\t", R"(\tx\t)", ""},
-    {"pipe path", "\\\\.\\pipe\\vessamar_bob.sock\0"sv,
-     R"(\\\\.\\pipe\\vessamar_bob.sock\0)", ""},
+    {"pipe path", "\\\\.\\pipe\\vessamar_bob.sock\0"sv, R"(\\\\.\\pipe\\vessamar_bob.sock\0)", ""},
     {"c1 control U+0080", "\xc2\x80", R"(\u{80})", ""},
-    {"no-break space", "a\xc2\xa0" "b", R"(a\u{a0}b)", ""},
+    {"no-break space",
+     "a\xc2\xa0"
+     "b",
+     R"(a\u{a0}b)", ""},
     {"soft hyphen (Cf)", "\xc2\xad", R"(\u{ad})", ""},
     {"combining acute", "e\xcc\x81", R"(e\u{301})", ""},
     {"zero width space", "\xe2\x80\x8b", R"(\u{200b})", ""},
@@ -66,9 +68,11 @@ const EscapeCase cases[] = {
     {"cjk", "\xe6\xbc\xa2\xe5\xad\x97", "\xe6\xbc\xa2\xe5\xad\x97", ""},
     {"emoji", "\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80", ""},
     {"replacement character", "\xef\xbf\xbd", "\xef\xbf\xbd", ""},
-    {"emoji with variation selector", "\xe2\x9d\xa4\xef\xb8\x8f",
-     "\xe2\x9d\xa4\\u{fe0f}", ""},
-    {"lone continuation", "a\x80" "b", R"(a\x{80}b)", ""},
+    {"emoji with variation selector", "\xe2\x9d\xa4\xef\xb8\x8f", "\xe2\x9d\xa4\\u{fe0f}", ""},
+    {"lone continuation",
+     "a\x80"
+     "b",
+     R"(a\x{80}b)", ""},
     {"invalid lead bytes", "\xff\xfe\xc0\xc1\xf5", R"(\x{ff}\x{fe}\x{c0}\x{c1}\x{f5})", ""},
     {"overlong slash", "\xc0\xaf", R"(\x{c0}\x{af})", ""},
     {"overlong 3 bytes", "\xe0\x80\xaf", R"(\x{e0}\x{80}\x{af})", ""},
@@ -76,7 +80,10 @@ const EscapeCase cases[] = {
     {"surrogate", "\xed\xa0\x80", R"(\x{ed}\x{a0}\x{80})", ""},
     {"above U+10FFFF", "\xf4\x90\x80\x80", R"(\x{f4}\x{90}\x{80}\x{80})", ""},
     {"truncated at end", "x\xe2\x82", R"(x\x{e2}\x{82})", ""},
-    {"truncated before ascii", "\xe2\x82" "A\xf0\x9f\x98", R"(\x{e2}\x{82}A\x{f0}\x{9f}\x{98})", ""},
+    {"truncated before ascii",
+     "\xe2\x82"
+     "A\xf0\x9f\x98",
+     R"(\x{e2}\x{82}A\x{f0}\x{9f}\x{98})", ""},
     {"valid after invalid", "\xff\xc3\xa9", "\\x{ff}\xc3\xa9", ""},
 };
 
@@ -130,12 +137,10 @@ TEST(Quoted, AllCodePointsInOneTextPrintAsEachAlone) {
   const std::string got = escaped(in, QuoteStyle::string);
   if (got != expected) {
     const auto at = static_cast<std::size_t>(
-        std::mismatch(got.begin(), got.end(), expected.begin(), expected.end())
-            .first -
+        std::mismatch(got.begin(), got.end(), expected.begin(), expected.end()).first -
         got.begin());
-    FAIL() << "first difference at byte " << at << ": got \""
-           << got.substr(at, 40) << "\", expected \"" << expected.substr(at, 40)
-           << '"';
+    FAIL() << "first difference at byte " << at << ": got \"" << got.substr(at, 40)
+           << "\", expected \"" << expected.substr(at, 40) << '"';
   }
 }
 

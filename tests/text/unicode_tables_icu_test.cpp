@@ -20,12 +20,9 @@ bool icu_needs_escape(UChar32 cp) {
     case U_PRIVATE_USE_CHAR:
     case U_UNASSIGNED:
     case U_LINE_SEPARATOR:
-    case U_PARAGRAPH_SEPARATOR:
-      return true;
-    case U_SPACE_SEPARATOR:
-      return cp != 0x20;
-    default:
-      return u_hasBinaryProperty(cp, UCHAR_GRAPHEME_EXTEND) != 0;
+    case U_PARAGRAPH_SEPARATOR: return true;
+    case U_SPACE_SEPARATOR: return cp != 0x20;
+    default: return u_hasBinaryProperty(cp, UCHAR_GRAPHEME_EXTEND) != 0;
   }
 }
 
@@ -44,8 +41,7 @@ std::string major_minor(std::string version) {
 }
 
 TEST(UnicodeTables, SameUnicodeVersionAsIcu) {
-  EXPECT_EQ(major_minor(std::string(detail::unicode_version())),
-            major_minor(icu_unicode_version()))
+  EXPECT_EQ(major_minor(std::string(detail::unicode_version())), major_minor(icu_unicode_version()))
       << "the tables and ICU come from different Unicode versions; "
          "the comparison below is not meaningful";
 }
@@ -59,9 +55,8 @@ TEST(UnicodeTables, AgreesWithIcuOnEveryCodePoint) {
   std::string first;
   for (std::size_t i = 0; i < mismatches.size() && i < 20; ++i)
     first += fmt::format(" U+{:04X}", mismatches[i]);
-  EXPECT_TRUE(mismatches.empty())
-      << mismatches.size() << " code points differ from ICU "
-      << icu_unicode_version() << ", first:" << first;
+  EXPECT_TRUE(mismatches.empty()) << mismatches.size() << " code points differ from ICU "
+                                  << icu_unicode_version() << ", first:" << first;
 }
 
 }  // namespace

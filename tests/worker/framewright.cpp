@@ -278,8 +278,8 @@ int main() {
 
   const char* signal_var = failing ? "FW_FAIL_SIGNAL" : "FW_SIGNAL_SELF";
   if (const auto signal = env_number(signal_var)) std::raise(static_cast<int>(*signal));
-  const long long code = failing ? env_number("FW_FAIL_CODE").value_or(1)
-                                 : env_number("FW_EXIT_CODE").value_or(0);
+  const long long code =
+      failing ? env_number("FW_FAIL_CODE").value_or(1) : env_number("FW_EXIT_CODE").value_or(0);
   // Only the low 32 bits are an exit code; they are kept whole, so that
   // Windows sees codes with the top bit set.
   return static_cast<int>(static_cast<std::uint32_t>(code));

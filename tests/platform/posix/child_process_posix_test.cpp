@@ -203,7 +203,8 @@ TEST_F(ChildTest, CtrlCThatCameWhileTheWorkerStartedIsPassedOnToIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    struct sigaction set {}, old_int {};
+    struct sigaction set {
+    }, old_int{};
     set.sa_handler = c.sigint;
     ::sigaction(SIGINT, &set, &old_int);
     sigset_t sigint, old_mask;

@@ -28,7 +28,8 @@ class CtrlCTest : public test::PosixTest {
 };
 
 TEST_F(CtrlCTest, SigintIgnoredAtStartStaysIgnored) {
-  struct sigaction ignore {}, old {};
+  struct sigaction ignore {
+  }, old{};
   ignore.sa_handler = SIG_IGN;
   ::sigaction(SIGINT, &ignore, &old);
   {

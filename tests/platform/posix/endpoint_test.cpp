@@ -6,7 +6,6 @@
 
 #include <cerrno>
 
-
 #include "platform/listener.hpp"
 #include "posix_support.hpp"
 

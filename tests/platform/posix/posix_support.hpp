@@ -27,7 +27,9 @@ class PosixTest : public InterfaceTest {
  protected:
   // Runs `op` to its end as the program does, with no time limit.
   template <class T>
-  T run(asio::awaitable<T> op) { return runtime_->block_on(std::move(op)); }
+  T run(asio::awaitable<T> op) {
+    return runtime_->block_on(std::move(op));
+  }
 
   asio::io_context& context() { return io(); }
 };

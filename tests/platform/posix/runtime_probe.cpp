@@ -20,7 +20,9 @@ int main() {
   for (int fd = 0; fd <= 2; ++fd) {
     const int flags = ::fcntl(fd, F_GETFD);
     line += fmt::format("{}{}:{}", fd == 0 ? "" : " ", fd,
-                        flags < 0 ? "closed" : (flags & FD_CLOEXEC) ? "cloexec" : "open");
+                        flags < 0              ? "closed"
+                        : (flags & FD_CLOEXEC) ? "cloexec"
+                                               : "open");
   }
   line += "\n";
   (void)::write(STDOUT_FILENO, line.data(), line.size());

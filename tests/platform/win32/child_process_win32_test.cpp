@@ -40,7 +40,9 @@ class ChildProcessTest : public ::testing::Test {
     SetEnvironmentVariableW(L"VESSAMAR_TEST_CHILD", nullptr);
   }
 
-  static void set_mode(const wchar_t* mode) { SetEnvironmentVariableW(L"VESSAMAR_TEST_CHILD", mode); }
+  static void set_mode(const wchar_t* mode) {
+    SetEnvironmentVariableW(L"VESSAMAR_TEST_CHILD", mode);
+  }
 
   // A copy of the test child under `name` in the test's folder.
   fs::path place_child(const wchar_t* name) {
@@ -116,7 +118,8 @@ TEST_F(ChildProcessTest, WaitDestroyedAtShutdownLeavesNothingBehind) {
   auto in = child->take_stdin();
   std::optional<Result<std::uint32_t, IoError>> code;
   test::start(io(), child->wait(), code);
-  test::run_until(io(), [] { return false; }, std::chrono::milliseconds(100));
+  test::run_until(
+      io(), [] { return false; }, std::chrono::milliseconds(100));
   ASSERT_FALSE(code.has_value()) << "the echo child ended on its own";
 
   runtime_.stop_tasks();

@@ -21,11 +21,12 @@ TEST(CtrlC, RegistrationTakesCtrlCOnly) {
   std::optional<bool> woke;
   test::start(runtime.context(), test::completed(ctrl_c->wait()), woke);
 
-  for (const DWORD other : {CTRL_BREAK_EVENT, CTRL_CLOSE_EVENT, CTRL_LOGOFF_EVENT,
-                            CTRL_SHUTDOWN_EVENT}) {
+  for (const DWORD other :
+       {CTRL_BREAK_EVENT, CTRL_CLOSE_EVENT, CTRL_LOGOFF_EVENT, CTRL_SHUTDOWN_EVENT}) {
     EXPECT_FALSE(deliver_console_event(other)) << other;
   }
-  test::run_until(runtime.context(), [] { return false; }, std::chrono::milliseconds(50));
+  test::run_until(
+      runtime.context(), [] { return false; }, std::chrono::milliseconds(50));
   EXPECT_FALSE(woke.has_value());
 
   EXPECT_TRUE(deliver_console_event(CTRL_C_EVENT));

@@ -97,7 +97,8 @@ TEST_F(ListenerTest, StoppingTheTasksLeavesEveryPipeToItsOwner) {
   ASSERT_TRUE(connection.ok());
   Accepted waiting;
   start(io(), listener_->accept(), waiting);
-  run_until(io(), [] { return false; }, std::chrono::milliseconds(50));
+  run_until(
+      io(), [] { return false; }, std::chrono::milliseconds(50));
 
   runtime_.stop_tasks();
   EXPECT_FALSE(waiting.has_value());

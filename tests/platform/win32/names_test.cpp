@@ -53,9 +53,9 @@ TEST(EndpointName, InteriorNulIsReportedAtItsUtf16Position) {
     const auto name = EndpointName::make(c.name);
     ASSERT_FALSE(name.ok());
     EXPECT_EQ(name.error().kind(), ErrorKind::InvalidInput);
-    EXPECT_EQ(name.error().message(),
-              fmt::format("invalid named pipe path: invalid nul value found at position {}",
-                          c.position));
+    EXPECT_EQ(
+        name.error().message(),
+        fmt::format("invalid named pipe path: invalid nul value found at position {}", c.position));
   }
 }
 

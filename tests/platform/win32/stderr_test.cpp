@@ -33,8 +33,8 @@ class StderrPipe : public ::testing::Test {
     std::string bytes(size, '\0');
     DWORD got = 0;
     std::size_t total = 0;
-    while (total < size && ReadFile(read_, bytes.data() + total,
-                                    static_cast<DWORD>(size - total), &got, nullptr)) {
+    while (total < size &&
+           ReadFile(read_, bytes.data() + total, static_cast<DWORD>(size - total), &got, nullptr)) {
       total += got;
     }
     bytes.resize(total);
@@ -80,8 +80,7 @@ class StalledStderr : public ::testing::TestWithParam<DWORD> {
     // Reads everything once let go; lets itself go after a while, so that a
     // write that waits for good ends the test instead of hanging it.
     reader_ = std::thread([this] {
-      WaitForSingleObject(go_, static_cast<DWORD>(
-                                   std::chrono::milliseconds(rescue_after).count()));
+      WaitForSingleObject(go_, static_cast<DWORD>(std::chrono::milliseconds(rescue_after).count()));
       char buffer[4096];
       DWORD got = 0;
       while (ReadFile(read_, buffer, sizeof buffer, &got, nullptr)) read_bytes_.append(buffer, got);
@@ -94,7 +93,9 @@ class StalledStderr : public ::testing::TestWithParam<DWORD> {
     CloseHandle(go_);
   }
 
-  void set_mode(DWORD mode) { ASSERT_TRUE(SetNamedPipeHandleState(write_, &mode, nullptr, nullptr)); }
+  void set_mode(DWORD mode) {
+    ASSERT_TRUE(SetNamedPipeHandleState(write_, &mode, nullptr, nullptr));
+  }
 
   // Fills the pipe without waiting; gives what went in.
   std::string fill() {
@@ -104,8 +105,7 @@ class StalledStderr : public ::testing::TestWithParam<DWORD> {
     for (const std::size_t size : {std::size_t{64}, std::size_t{1}}) {
       const std::string piece(size, 'f');
       for (DWORD written = 1; written > 0;) {
-        EXPECT_TRUE(
-            WriteFile(write_, piece.data(), static_cast<DWORD>(size), &written, nullptr));
+        EXPECT_TRUE(WriteFile(write_, piece.data(), static_cast<DWORD>(size), &written, nullptr));
         in.append(piece, 0, written);
       }
     }

@@ -15,8 +15,8 @@ namespace {
 void write_out(std::wstring_view text) {
   const std::string utf8 = vessamar::test::utf8_from_wide(text);
   DWORD written = 0;
-  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), utf8.data(), static_cast<DWORD>(utf8.size()),
-            &written, nullptr);
+  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), utf8.data(), static_cast<DWORD>(utf8.size()), &written,
+            nullptr);
 }
 
 }  // namespace
