@@ -94,7 +94,6 @@ Result<CtrlC, IoError> CtrlC::listen(asio::io_context& context) {
     }
   }
   backend::ctrl_c_arrived.store(false);
-  win32::allow_stderr_waits();
   return CtrlC(std::make_unique<Impl>(std::make_shared<Slot>(context)));
 }
 

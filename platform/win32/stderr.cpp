@@ -16,8 +16,8 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
 
+#include "platform/ctrl_c.hpp"
 #include "platform/stderr.hpp"
 #include "platform/win32/stderr.hpp"
 #include "platform/win32/wide.hpp"
@@ -25,9 +25,6 @@
 namespace vessamar::platform {
 
 namespace {
-
-// Set by a Ctrl-C: a line that would wait is dropped.
-std::atomic<bool> waits_stopped{false};
 
 // The thread inside a write, if any. The lock keeps a cancel from reaching
 // that thread once it has left the write, in a system call of another kind.
@@ -78,7 +75,7 @@ BOOL cancellable(Write write) {
   set_writer(this_thread());
   // The handler's thread may have looked for a writer before this one came:
   // after a Ctrl-C, nobody else would cancel this write.
-  if (waits_stopped.load()) TrySubmitThreadpoolCallback(cancel_from_pool, nullptr, nullptr);
+  if (CtrlC::arrived()) TrySubmitThreadpoolCallback(cancel_from_pool, nullptr, nullptr);
   const BOOL ok = write();
   const DWORD error = GetLastError();
   set_writer(nullptr);
@@ -100,10 +97,10 @@ text::WriteResult last_error() {
 // is caught at once and one that stalls costs few wake-ups. False once a
 // Ctrl-C has arrived: the line is dropped.
 bool wait_for_room(DWORD& delay) {
-  if (waits_stopped.load()) return false;
+  if (CtrlC::arrived()) return false;
   Sleep(delay);
   delay = std::min<DWORD>(delay * 2, 16);
-  return !waits_stopped.load();
+  return !CtrlC::arrived();
 }
 
 // A console takes text, not bytes: each piece goes out as UTF-16. Pieces
@@ -126,14 +123,9 @@ text::WriteResult write_console(HANDLE console, std::string_view utf8) {
 
 }  // namespace
 
-void win32::stop_stderr_waits() {
-  // Set before the writer is looked for: a write that begins after the look
-  // sees it, and has itself cancelled.
-  waits_stopped.store(true);
-  cancel_write();
-}
-
-void win32::allow_stderr_waits() { waits_stopped.store(false); }
+// The Ctrl-C is recorded before the writer is looked for: a write that
+// begins after the look sees it, and has itself cancelled.
+void win32::stop_stderr_waits() { cancel_write(); }
 
 text::WriteResult write_stderr(std::string_view bytes) {
   const HANDLE out = GetStdHandle(STD_ERROR_HANDLE);

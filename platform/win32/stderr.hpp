@@ -5,13 +5,10 @@
 
 namespace vessamar::platform::win32 {
 
-// Ends the wait of the write to standard error in progress, if any, and of
-// every later one; returns once the write in progress has ended. Called on
-// the console control handler's thread once a Ctrl-C has been recorded.
+// Ends the wait of the write to standard error in progress, if any, and
+// returns once it has ended; later writes see the recorded Ctrl-C and drop
+// a line that would wait. Called on the console control handler's thread
+// once a Ctrl-C has been recorded.
 void stop_stderr_waits();
-
-// Lines wait again for as long as standard error needs: a new Ctrl-C
-// registration starts over.
-void allow_stderr_waits();
 
 }  // namespace vessamar::platform::win32

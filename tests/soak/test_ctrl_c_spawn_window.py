@@ -99,8 +99,7 @@ class SpawnWindowTest(e2e.LinuxTestCase):
         # restart follows at once. The supervisor takes it, every worker it
         # started gets it, and it ends as usual.
         def after_crash_line(sup):
-            e2e.wait_until(lambda: e2e.catches_ctrl_c(sup.pid) or not sup.running(),
-                           what="the Ctrl-C handler")
+            sup.wait_ctrl_c_handler()
             spin_until(lambda: e2e.CRASHED in sup.output or not sup.running(),
                        "the first crash line")
             return time.perf_counter()
